@@ -1,0 +1,112 @@
+#include "kvrl_core.h"
+
+#include "kvrl_assert.h"
+#include "kvrl_log.h"
+#include "kvrl_mainapp.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDesktopWidget>
+#include <QScreen>
+#include <QTranslator>
+
+namespace kvrl
+{
+
+namespace
+{
+
+const char* const programVersion = "1.3.10";
+
+} // namespace
+
+void Core::init(int& argc, char** argv)
+{
+    appLog.addStreamSink("qdebug", &qtDebugStream, Log::Verbose);
+    appLog.addFileSink("core", "log.txt", Log::Verbose);
+
+    appLog.setPrefixEnabled(false);
+    appLog.select(Log::Info) << "##############################" << std::endl;
+    appLog << "# Kavrel, Zelquarin Data Acquisition" << std::endl;
+    appLog << "# Version " << programVersion << std::endl;
+    appLog << "# Timestamp " << QDate::currentDate().toString(Qt::TextDate).toUtf8().constData() << std::endl;
+    appLog << "##############################" << std::endl;
+    appLog << std::endl;
+    appLog.setPrefixEnabled(true);
+    appLog.select(Log::Info) << "initializing the core" << std::endl;
+
+    _p_app = new QApplication(argc, argv);
+    setLocalization(LocalizationGerman);
+
+    QCoreApplication::setOrganizationName(QStringLiteral("zelquarin"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("zelquarin.example"));
+    QCoreApplication::setApplicationName(QStringLiteral("Kavrel"));
+}
+
+void Core::run()
+{
+    _p_mainApp = new MainApp();
+
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    _p_mainApp->move(available.center() - _p_mainApp->rect().center());
+    _p_mainApp->show();
+    QApplication::exec();
+
+    delete _p_mainApp;
+    _p_mainApp = nullptr;
+    _p_hardware = nullptr;
+    delete _p_app;
+    _p_app = nullptr;
+    delete _p_translator;
+    _p_translator = nullptr;
+
+    shutdown();
+}
+
+void Core::shutdown()
+{
+    appLog.select(Log::Info) << "shutting down the core" << std::endl;
+    destroyInstance();
+}
+
+void Core::setLocalization(tLocalization localization)
+{
+    KVRL_ASSERT(_p_app, "app does not exist!");
+    if (localization == _localization)
+        return;
+
+    _localization = localization;
+    if (_p_translator)
+    {
+        QCoreApplication::removeTranslator(_p_translator);
+        delete _p_translator;
+        _p_translator = nullptr;
+    }
+
+    const char* fileName = nullptr;
+    switch (localization)
+    {
+    case LocalizationNone:
+        return;
+    case LocalizationGerman:
+        fileName = "lang_de.qm";
+        break;
+    case LocalizationEnglish:
+        fileName = "lang_en.qm";
+        break;
+    }
+    KVRL_ASSERT(fileName != nullptr, "unsupported localization type!");
+
+    _p_translator = new QTranslator();
+    if (!_p_translator->load(QStringLiteral(":/lang/") + QString::fromLatin1(fileName)))
+    {
+        appLog.select(Log::Warning) << "could not load localization file " << fileName << std::endl;
+        return;
+    }
+    if (QCoreApplication::installTranslator(_p_translator))
+        appLog.select(Log::Info) << "installing translation file " << fileName << " was successful" << std::endl;
+    else
+        appLog.select(Log::Info) << "installing translation file " << fileName << " failed!" << std::endl;
+}
+
+} // namespace kvrl

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "kvrl_singleton.h"
+
+class QApplication;
+class QTranslator;
+
+namespace kvrl
+{
+
+class Hardware;
+class MainApp;
+
+// The application object: brings the process up (log, Qt application,
+// catalogue, settings identity), runs the main window and the device object,
+// and tears everything down in order. Other parts reach the device object, the
+// main window and the current language through it.
+class Core : public Singleton<Core>
+{
+public:
+    enum tLocalization
+    {
+        LocalizationNone = 1,
+        LocalizationGerman = 2,
+        LocalizationEnglish = 3
+    };
+
+    void init(int& argc, char** argv);
+    void run();
+    static void shutdown();
+
+    void setLocalization(tLocalization localization);
+    tLocalization localization() const { return _localization; }
+
+    Hardware* hardware() const { return _p_hardware; }
+    MainApp* mainApp() const { return _p_mainApp; }
+
+private:
+    friend class Singleton<Core>;
+    Core() = default;
+
+    QApplication* _p_app = nullptr;
+    MainApp* _p_mainApp = nullptr;
+    tLocalization _localization = LocalizationNone;
+    QTranslator* _p_translator = nullptr;
+    Hardware* _p_hardware = nullptr;
+};
+
+} // namespace kvrl

@@ -1,0 +1,109 @@
+#include "kvrl_configuration.h"
+
+#include "kvrl_log.h"
+
+#include <cmath>
+#include <limits>
+
+namespace kvrl
+{
+
+bool Configuration::tChannel::transformation(float& scal, float& intercept) const
+{
+    const float d = ref2 - ref1;
+    if (std::fabs(d) < 1e-7f)
+    {
+        appLog.select(Log::Warning) << "invalid transformation reference detected" << std::endl;
+        return false;
+    }
+    scal = (ref2Value - ref1Value) / d;
+    intercept = ref1Value - scal * ref1;
+    return true;
+}
+
+bool Configuration::tChannel::referenceValues(float scal, float intercept, float ref1, float ref2,
+                                              float& ref1Value, float& ref2Value)
+{
+    const float largest = std::numeric_limits<float>::max();
+    if (scal == 0.0f || scal > largest || scal < -largest)
+        return false;
+    ref1Value = scal * ref1 + intercept;
+    ref2Value = scal * ref2 + intercept;
+    return true;
+}
+
+void Configuration::clear()
+{
+    _channels.clear();
+    measurementName.clear();
+    storageDir = "Traces";
+    sampleRate = 1000;
+    timeLine = 10.0f;
+}
+
+void Configuration::reset()
+{
+    clear();
+    for (uint32_t n = 0; n < maxChannels; ++n)
+    {
+        tChannel channel;
+        channel.number = n;
+        channel.active = n < 4;
+        channel.name = "ch " + std::to_string(n);
+        channel.unit = "Volt";
+        addChannel(channel);
+    }
+}
+
+void Configuration::addChannel(const tChannel& channel)
+{
+    if (_channels.size() >= maxChannels)
+    {
+        appLog.select(Log::Warning) << "ignore channel definition, max count of channels reached!" << std::endl;
+        return;
+    }
+    _channels.push_back(channel);
+}
+
+bool Configuration::getChannel(unsigned number, tChannel& channel) const
+{
+    for (const tChannel& c : _channels)
+    {
+        if (c.number == number)
+        {
+            channel = c;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Configuration::setChannel(const tChannel& channel)
+{
+    for (tChannel& c : _channels)
+    {
+        if (c.number == channel.number)
+        {
+            c.active = channel.active;
+            c.name = channel.name;
+            c.unit = channel.unit;
+            c.gain = channel.gain;
+            c.ref1 = channel.ref1;
+            c.ref2 = channel.ref2;
+            c.ref1Value = channel.ref1Value;
+            c.ref2Value = channel.ref2Value;
+            return true;
+        }
+    }
+    return false;
+}
+
+unsigned Configuration::activeChannelCount() const
+{
+    unsigned count = 0;
+    for (const tChannel& c : _channels)
+        count += c.active ? 1 : 0;
+    return count;
+}
+
+} // namespace kvrl

@@ -1,0 +1,190 @@
+#include "kvrl_fileio.h"
+
+#include "kvrl_assert.h"
+#include "kvrl_log.h"
+
+#include <QFile>
+#include <QStringList>
+#include <QTextStream>
+
+#include <cstdio>
+#include <map>
+
+namespace kvrl
+{
+
+namespace
+{
+
+const char* const magicTag = "@KVRL@";
+const char* const formatVersionTag = "@FormatVersion@";
+const char* const measurementNameTag = "@MeasurementName@";
+const char* const storageDirTag = "@StorageDir@";
+const char* const sampleRateTag = "@SampleRate@";
+const char* const timeLineTag = "@TimeLine@";
+const char* const channelTag = "@Channel@";
+const int formatVersion = 1;
+
+// The text from one character after the tag to the end of the line.
+QString valueAfter(const QString& line, const QString& tag)
+{
+    return line.mid(line.indexOf(tag) + tag.size() + 1);
+}
+
+float toFloatOrZero(const QString& text)
+{
+    bool ok = false;
+    const float value = text.trimmed().toFloat(&ok);
+    return ok ? value : 0.0f;
+}
+
+Configuration::tChannel defaultChannel(uint32_t number)
+{
+    Configuration::tChannel channel;
+    channel.number = number;
+    return channel;
+}
+
+} // namespace
+
+QString FileIO::formatFloat(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%g", value);
+    return QString::fromLatin1(text);
+}
+
+bool FileIO::write(const QString& path, SmartPtr<Configuration> configuration)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate))
+        return false;
+
+    QTextStream out(&file);
+    out.setCodec("UTF-8");
+    out << magicTag << '\n';
+    out << formatVersionTag << ' ' << formatVersion << '\n';
+    if (configuration.valid())
+    {
+        out << measurementNameTag << ' ' << QString::fromStdString(configuration->measurementName) << '\n';
+        out << storageDirTag << ' ' << QString::fromStdString(configuration->storageDir) << '\n';
+        out << sampleRateTag << ' ' << configuration->sampleRate << '\n';
+        out << timeLineTag << ' ' << formatFloat(configuration->timeLine) << '\n';
+        for (const Configuration::tChannel& c : configuration->channels())
+        {
+            const QStringList fields{QString::number(c.number),
+                                     c.active ? QStringLiteral("Yes") : QStringLiteral("No"),
+                                     QString::fromStdString(c.name),
+                                     QString::fromStdString(c.unit),
+                                     formatFloat(c.gain),
+                                     formatFloat(c.ref1),
+                                     formatFloat(c.ref2),
+                                     formatFloat(c.ref1Value),
+                                     formatFloat(c.ref2Value)};
+            out << channelTag << ' ' << fields.join(QLatin1Char(';')) << '\n';
+        }
+    }
+    out.flush();
+    return true;
+}
+
+bool FileIO::read(const QString& path, SmartPtr<Configuration> configuration)
+{
+    KVRL_ASSERT(configuration.valid(), "invalid configuration object!");
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+
+    QTextStream in(&file);
+    in.setCodec("UTF-8");
+    const QString first = in.readLine();
+    if (!first.startsWith(QLatin1String(magicTag)))
+    {
+        appLog.select(Log::Verbose) << "invalid file format: " << path.toStdString() << std::endl;
+        return false;
+    }
+
+    configuration->clear();
+    std::map<uint32_t, Configuration::tChannel> channels;
+    for (uint32_t n = 0; n < Configuration::maxChannels; ++n)
+        channels[n] = defaultChannel(n);
+
+    while (!in.atEnd())
+    {
+        QString line = in.readLine();
+        // A file written on Windows and read here still carries the '\r'.
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.startsWith(QLatin1Char('*')))
+            continue;
+
+        if (line.contains(QLatin1String(formatVersionTag)))
+        {
+            const int version = valueAfter(line, QLatin1String(formatVersionTag)).trimmed().toInt();
+            if (version != formatVersion)
+                appLog.select(Log::Info) << "reading file (format version " << version << ")" << std::endl;
+        }
+
+        if (line.contains(QLatin1String(measurementNameTag)))
+        {
+            configuration->measurementName = valueAfter(line, QLatin1String(measurementNameTag)).toStdString();
+        }
+        else if (line.contains(QLatin1String(storageDirTag)))
+        {
+            configuration->storageDir = valueAfter(line, QLatin1String(storageDirTag)).toStdString();
+        }
+        else if (line.contains(QLatin1String(sampleRateTag)))
+        {
+            uint32_t rate = valueAfter(line, QLatin1String(sampleRateTag)).trimmed().toUInt();
+            if (rate == 0)
+                rate = 1;
+            else if (rate > 4000)
+                rate = 4000;
+            configuration->sampleRate = rate;
+        }
+        else if (line.contains(QLatin1String(timeLineTag)))
+        {
+            float timeLine = toFloatOrZero(valueAfter(line, QLatin1String(timeLineTag)));
+            if (timeLine < 1.0f)
+                timeLine = 1.0f;
+            else if (timeLine > 50.0f)
+                timeLine = 50.0f;
+            configuration->timeLine = timeLine;
+        }
+        else if (line.contains(QLatin1String(channelTag)))
+        {
+            const QStringList fields = valueAfter(line, QLatin1String(channelTag)).split(QLatin1Char(';'));
+            const int number = fields.at(0).trimmed().toInt();
+            if (number < 0)
+                continue;
+            Configuration::tChannel channel = defaultChannel(static_cast<uint32_t>(number));
+            if (fields.size() >= 2)
+                channel.active = fields.at(1) == QLatin1String("Yes");
+            if (fields.size() >= 3)
+                channel.name = fields.at(2).toStdString();
+            if (fields.size() >= 4)
+                channel.unit = fields.at(3).toStdString();
+            if (fields.size() >= 5)
+                channel.gain = toFloatOrZero(fields.at(4));
+            if (fields.size() >= 7)
+            {
+                channel.ref1 = toFloatOrZero(fields.at(5));
+                channel.ref2 = toFloatOrZero(fields.at(6));
+            }
+            if (fields.size() >= 9)
+            {
+                channel.ref1Value = toFloatOrZero(fields.at(7));
+                channel.ref2Value = toFloatOrZero(fields.at(8));
+            }
+            // Numbers from 8 on are kept aside and never reach the configuration.
+            channels[channel.number] = channel;
+        }
+    }
+
+    for (uint32_t n = 0; n < Configuration::maxChannels; ++n)
+        configuration->addChannel(channels[n]);
+    return true;
+}
+
+} // namespace kvrl

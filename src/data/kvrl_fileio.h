@@ -1,0 +1,27 @@
+#pragma once
+
+#include "kvrl_configuration.h"
+
+#include <QString>
+
+namespace kvrl
+{
+
+// Reads and writes project files (".kvrl"): tagged UTF-8 lines holding one
+// measurement configuration. The reader is tolerant: unknown and missing lines
+// are skipped, out-of-range values clamped.
+class FileIO
+{
+public:
+    FileIO() = default;
+    virtual ~FileIO() {}
+
+    bool write(const QString& path, SmartPtr<Configuration> configuration);
+    bool read(const QString& path, SmartPtr<Configuration> configuration);
+
+    // A float as the project file writes it: general format, six significant
+    // digits, no trailing zeros ("10", "-1", "1e-07").
+    static QString formatFloat(double value);
+};
+
+} // namespace kvrl
