@@ -59,12 +59,22 @@ private:
             ++_p_object->_refCount;
     }
 
+    // GCC 12 cannot see that a count that reached zero is never decremented
+    // again and reports a use after free when several releases are inlined.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
     void release()
     {
-        if (_p_object && --_p_object->_refCount == 0)
-            delete _p_object;
+        T* object = _p_object;
         _p_object = nullptr;
+        if (object && --object->_refCount == 0)
+            delete object;
     }
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic pop
+#endif
 
     T* _p_object;
 };
