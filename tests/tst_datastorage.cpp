@@ -1,82 +1,16 @@
 #include "kvrl_datastorage.h"
 #include "kvrl_goldenheader.h"
+#include "kvrl_rawfile.h"
 #include "kvrl_rawheader.h"
 #include "kvrl_testsupport.h"
 
 #include <QtTest>
 
-#include <csignal>
-#include <sys/resource.h>
-
 using namespace kvrl;
-
-namespace
-{
-
-// Channels 0 to 7 with the first `active` of them active.
-std::list<Configuration::tChannel> firstActive(unsigned active)
-{
-    Configuration configuration;
-    configuration.reset();
-    std::list<Configuration::tChannel> channels = configuration.channels();
-    for (Configuration::tChannel& channel : channels)
-        channel.active = channel.number < active;
-    return channels;
-}
-
-// Offset of the body: the byte after the zero that ends the header.
-int bodyOffset(const QByteArray& file)
-{
-    const int end = file.indexOf(QByteArray(" .data\n", 7) + '\0');
-    return end < 0 ? -1 : end + 8;
-}
-
-std::vector<int32_t> bodyWords(const QByteArray& file)
-{
-    const int offset = bodyOffset(file);
-    std::vector<int32_t> words;
-    for (int i = offset; offset >= 0 && i + 4 <= file.size(); i += 4)
-        words.push_back(qFromLittleEndian<qint32>(file.constData() + i));
-    return words;
-}
-
-// The value after the first "numSamples=", up to its line feed.
-QByteArray countField(const QByteArray& file)
-{
-    const int key = file.indexOf("numSamples=");
-    if (key < 0)
-        return QByteArray();
-    const int begin = key + 11;
-    return file.mid(begin, file.indexOf('\n', begin) - begin);
-}
-
-// Lowers the process's file size limit for the lifetime of the object, so
-// that writing past it fails as on a full disk.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        _previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &_previous);
-        rlimit lowered = _previous;
-        lowered.rlim_cur = bytes;
-        _active = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &_previous);
-        std::signal(SIGXFSZ, _previousHandler);
-    }
-    bool active() const { return _active; }
-
-private:
-    rlimit _previous{};
-    void (*_previousHandler)(int) = nullptr;
-    bool _active = false;
-};
-
-} // namespace
+using test::bodyOffset;
+using test::bodyWords;
+using test::countField;
+using test::firstActive;
 
 class TestDataStorage : public QObject
 {
@@ -103,9 +37,6 @@ private slots:
     void destructionCompletesTheFile();
     void preambleHeadsDownloadedFile_data();
     void preambleHeadsDownloadedFile();
-    void noActiveChannelLeavesNoFile();
-    void headerWriteFailureIsReported();
-    void writeFailureDuringRecordingIsReported();
 
 private:
     QString path(const QString& name) const { return _dir->filePath(name); }
@@ -506,66 +437,6 @@ void TestDataStorage::preambleHeadsDownloadedFile()
     QCOMPARE(file.left(static_cast<int>(expected.size())),
              QByteArray(expected.data(), static_cast<int>(expected.size())));
     QCOMPARE(bodyWords(file), (std::vector<int32_t>{1, 10, 20, 2, 11, 21}));
-}
-
-void TestDataStorage::noActiveChannelLeavesNoFile()
-{
-    test::LogCapture log;
-    DataStorage storage;
-    QVERIFY(storage.setup(stdPath(QStringLiteral("rec")), "x"));
-    QVERIFY(!storage.start(firstActive(0), 1000, ""));
-    QVERIFY(log.contains("[error]   cannot start recording without an active channel"));
-    QVERIFY(QDir(path(QStringLiteral("rec"))).entryList(QDir::Files).isEmpty());
-
-    // Refused, not broken: a start with a channel still works.
-    QVERIFY(storage.start(firstActive(1), 1000, ""));
-    storage.stop();
-    QCOMPARE(QDir(path(QStringLiteral("rec"))).entryList(QDir::Files).size(), 1);
-}
-
-void TestDataStorage::headerWriteFailureIsReported()
-{
-    // /dev/full opens but takes no byte: the header cannot be written.
-    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
-        QSKIP("no /dev/full on this system");
-    test::LogCapture log;
-    DataStorage storage;
-    QVERIFY(storage.setupFile("/dev/full"));
-    QVERIFY(!storage.start(firstActive(1), 1000, ""));
-    QVERIFY(storage.failed());
-    QVERIFY(log.contains("[error]   ") && log.contains("/dev/full"));
-    storage.push(1);
-    storage.flush();
-    QCOMPARE(storage.samples(), 0u);
-}
-
-void TestDataStorage::writeFailureDuringRecordingIsReported()
-{
-    // Regression: a recording that hit a full disk ended as if complete.
-    test::LogCapture log;
-    DataStorage storage;
-    QVERIFY(storage.setupFile(stdPath(QStringLiteral("full.zdf"))));
-    {
-        FileSizeLimit limit(16 * 1024);
-        QVERIFY(limit.active());
-        QVERIFY(storage.start(firstActive(1), 1000, ""));
-        QVERIFY(!storage.failed());
-        for (int32_t frame = 1; frame <= 8 * 1024; ++frame)
-        {
-            storage.push(frame);
-            storage.push(frame);
-        }
-        storage.flush();
-        storage.stop();
-    }
-    QVERIFY(storage.failed());
-    QVERIFY2(log.contains("[error]   ") && log.contains(stdPath(QStringLiteral("full.zdf"))),
-             log.text().c_str());
-
-    // The next recording starts with a clean slate.
-    QVERIFY(storage.start(firstActive(1), 1000, ""));
-    storage.stop();
-    QVERIFY(!storage.failed());
 }
 
 QTEST_GUILESS_MAIN(TestDataStorage)

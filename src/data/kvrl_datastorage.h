@@ -71,7 +71,9 @@ public:
 
     // Opens the file, writes the header and starts the writer. The device's
     // start time, identification and stored preamble are taken from the
-    // device object.
+    // device object. False when not set up, already recording, without an
+    // active channel (no file is created), or when the file cannot be opened
+    // or its header cannot be written.
     bool start(const std::list<Configuration::tChannel>& channels, int sampleRate, const std::string& name);
     // The same with the device's contribution passed in.
     bool start(const std::list<Configuration::tChannel>& channels, int sampleRate, const std::string& name,
@@ -84,7 +86,7 @@ public:
     }
     void flush();
     // Completes and closes the file. Words pushed since the last flush are
-    // not written.
+    // not written; the next start discards them.
     void stop();
 
     const std::string& directory() const { return _directory; }

@@ -75,6 +75,16 @@ std::list<Configuration::tChannel> goldenChannels()
     return channels;
 }
 
+std::list<Configuration::tChannel> firstActive(unsigned active)
+{
+    Configuration configuration;
+    configuration.reset();
+    std::list<Configuration::tChannel> channels = configuration.channels();
+    for (Configuration::tChannel& channel : channels)
+        channel.active = channel.number < active;
+    return channels;
+}
+
 std::string goldenRecorderChannelLines()
 {
     return "ch 0,0,0,1,-2.4,2.4,1,0,1,-1,Volt,ch 0,NoComment\n"

@@ -19,6 +19,9 @@ std::string goldenPreambleCommentBlock();
 // Channels 0 to 7 with 0, 2 and 5 active: 0 at its defaults, 2 with gain 2,
 // 5 with unit "bar" and a scaling of slope 20 and intercept 5.
 std::list<Configuration::tChannel> goldenChannels();
+// Channels 0 to 7 at their defaults with the first `active` of them active.
+std::list<Configuration::tChannel> firstActive(unsigned active);
+
 // The recorder's channel lines for goldenChannels().
 std::string goldenRecorderChannelLines();
 
