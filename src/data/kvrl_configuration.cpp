@@ -59,8 +59,7 @@ void Configuration::addChannel(const tChannel& channel)
 {
     if (_channels.size() >= maxChannels)
     {
-        appLog.select(Log::Warning) << "ignore channel definition, max count of channels reached!"
-                                    << std::endl;
+        appLog.select(Log::Warning) << "ignore channel definition, max count of channels reached!" << std::endl;
         return;
     }
     _channels.push_back(channel);

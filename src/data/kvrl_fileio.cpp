@@ -128,8 +128,7 @@ bool FileIO::read(const QString& path, SmartPtr<Configuration> configuration)
 
         if (line.contains(QLatin1String(measurementNameTag)))
         {
-            configuration->measurementName =
-                valueAfter(line, QLatin1String(measurementNameTag)).toStdString();
+            configuration->measurementName = valueAfter(line, QLatin1String(measurementNameTag)).toStdString();
         }
         else if (line.contains(QLatin1String(storageDirTag)))
         {
