@@ -1,0 +1,217 @@
+#include "kvrl_datastorage.h"
+
+#include "kvrl_filewriterthread.h"
+#include "kvrl_log.h"
+#include "kvrl_rawheader.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <locale>
+
+namespace kvrl
+{
+
+DataStorage::DataStorage() = default;
+
+DataStorage::~DataStorage()
+{
+    stop();
+    delete _p_outputFile;
+    _p_outputFile = nullptr;
+}
+
+bool DataStorage::setup(const std::string& directory, const std::string& prefix)
+{
+    if (_state == StateRecording)
+    {
+        appLog.select(Log::Error) << "cannot setup storage while recording!" << std::endl;
+        return false;
+    }
+    _state = StateNotSetUp;
+    _name = prefix;
+    if (directory == _directory)
+    {
+        _state = StateReady;
+        return true;
+    }
+
+    // One level only: a missing parent is not created.
+    const QString path = QString::fromUtf8(directory.c_str());
+    if (!path.isEmpty() && (QFileInfo(path).isDir() || QDir().mkdir(path)))
+    {
+        _directory = directory;
+        _state = StateReady;
+        return true;
+    }
+    appLog.select(Log::Warning) << "could not create directory for data storage: " << directory << std::endl;
+    return false;
+}
+
+bool DataStorage::setupFile(const std::string& path)
+{
+    if (_state == StateRecording)
+    {
+        appLog.select(Log::Error) << "cannot setup storage while recording!" << std::endl;
+        return false;
+    }
+    _name = path;
+    _directory.clear();
+    _state = StateReady;
+    return true;
+}
+
+bool DataStorage::start(const std::list<Configuration::tChannel>& channels, int sampleRate,
+                        const std::string& name)
+{
+    return start(channels, sampleRate, name, deviceInfo());
+}
+
+bool DataStorage::start(const std::list<Configuration::tChannel>& channels, int sampleRate,
+                        const std::string& name, const tDeviceInfo& device)
+{
+    if (_state != StateReady)
+        return false;
+
+    uint32_t activeChannels = 0;
+    for (const Configuration::tChannel& channel : channels)
+        activeChannels += channel.active ? 1 : 0;
+    // Without a channel the writer cannot form frames; refuse before any file
+    // exists.
+    if (activeChannels == 0)
+    {
+        appLog.select(Log::Error) << "cannot start recording without an active channel" << std::endl;
+        return false;
+    }
+
+    if (_p_writer)
+    {
+        _p_writer->stop();
+        delete _p_writer;
+        _p_writer = nullptr;
+    }
+    delete _p_outputFile;
+    _p_outputFile = nullptr;
+    _samples = 0;
+    _failed = false;
+    _staging.clear();
+
+    _path = _directory.empty() ? _name : recordingPath(_directory, _name, startTime());
+
+    auto* file = new tOutputFile();
+    file->stream.open(std::filesystem::u8path(_path), std::ios::out | std::ios::trunc | std::ios::binary);
+    file->stream.imbue(std::locale::classic());
+    file->path = _path;
+    file->open = file->stream.is_open();
+    if (!file->open)
+    {
+        delete file;
+        return false;
+    }
+    file->channelCount = activeChannels;
+    file->sampleRate = static_cast<uint32_t>(sampleRate);
+    file->nAverage = 1;
+    file->frameCount = 0;
+    _p_outputFile = file;
+
+    if (!writeHeader(channels, name, device))
+    {
+        // The header did not reach the disk: a recording into this file
+        // could only end up unreadable.
+        appLog.select(Log::Error) << "writing raw data file failed, the recording is not started: " << _path
+                                  << std::endl;
+        file->stream.close();
+        file->open = false;
+        _failed = true;
+        delete _p_outputFile;
+        _p_outputFile = nullptr;
+        return false;
+    }
+
+    _p_writer = new FileWriterThread(file, activeChannels);
+    _p_writer->start();
+    _state = StateRecording;
+    return true;
+}
+
+bool DataStorage::writeHeader(const std::list<Configuration::tChannel>& channels, const std::string& name,
+                              const tDeviceInfo& device)
+{
+    tOutputFile& file = *_p_outputFile;
+    if (!device.preamble.empty())
+    {
+        // A download: the device's stored header heads the file unchanged.
+        appLog.select(Log::Debug) << "write Raw header from SD card" << std::endl;
+        file.stream.write(device.preamble.data(), static_cast<std::streamsize>(device.preamble.size()));
+        const std::string key = "numSamples=";
+        const size_t found = device.preamble.find(key);
+        file.hasCountPosition = found != std::string::npos;
+        file.countPosition = file.hasCountPosition ? found + key.size() : 0;
+    }
+    else
+    {
+        // The file was truncated on opening, so the file position is the
+        // number of bytes written.
+        const std::string text = rawHeaderRecorderText(channels, file.sampleRate, name, device.startTimestamp,
+                                                       device.identification);
+        file.stream.write(text.data(), static_cast<std::streamsize>(text.size()));
+        file.hasCountPosition = true;
+        file.countPosition = text.size();
+        const std::string tail = rawHeaderRecorderTail(text.size());
+        file.stream.write(tail.data(), static_cast<std::streamsize>(tail.size()));
+    }
+    file.stream.flush();
+    return !file.stream.fail();
+}
+
+void DataStorage::flush()
+{
+    if (_state != StateRecording)
+        return;
+    _p_writer->append(_staging);
+    _samples += static_cast<uint32_t>(_staging.size());
+    _staging.clear();
+}
+
+void DataStorage::stop()
+{
+    if (_state != StateRecording)
+        return;
+    _p_writer->stop();
+    delete _p_writer;
+    _p_writer = nullptr;
+    _state = StateReady;
+}
+
+bool DataStorage::failed() const
+{
+    return _failed || (_p_outputFile && _p_outputFile->failed.load());
+}
+
+std::string DataStorage::recordingPath(const std::string& directory, const std::string& prefix,
+                                       const QDateTime& startTime)
+{
+    std::string path = directory + "/";
+    if (!prefix.empty())
+        path += prefix + "-";
+    path += startTime.toString(QStringLiteral("yyyy.MM.dd-HH-mm-ss")).toStdString();
+    return path + ".zdf";
+}
+
+// The one place where a recording reads the wall clock: the local time that
+// names the file.
+QDateTime DataStorage::startTime()
+{
+    return QDateTime::currentDateTime();
+}
+
+// These three come from the device object (its startTimestamp,
+// deviceIdentification and devicePreamble). Until the recorder is wired to it,
+// a recording has no device and all three stay empty.
+DataStorage::tDeviceInfo DataStorage::deviceInfo()
+{
+    return tDeviceInfo();
+}
+
+} // namespace kvrl
