@@ -15,7 +15,7 @@ foreach(svg ${KVRL_ICON_SVGS})
     set(png ${KVRL_RES_DIR}/pix/${name}.png)
     add_custom_command(OUTPUT ${png}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${KVRL_RES_DIR}/pix
-        COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen $<TARGET_FILE:kvrl-svg2png> ${svg} ${png}
+        COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:kvrl-svg2png> ${svg} ${png}
         DEPENDS ${svg} kvrl-svg2png
         COMMENT "Rendering icon ${name}.png"
         VERBATIM)
