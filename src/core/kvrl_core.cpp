@@ -63,6 +63,11 @@ void Core::run()
     shutdown();
 }
 
+const char* Core::version()
+{
+    return programVersion;
+}
+
 void Core::shutdown()
 {
     appLog.select(Log::Info) << "shutting down the core" << std::endl;
@@ -104,7 +109,8 @@ void Core::setLocalization(tLocalization localization)
         return;
     }
     if (QCoreApplication::installTranslator(_p_translator))
-        appLog.select(Log::Info) << "installing translation file " << fileName << " was successful" << std::endl;
+        appLog.select(Log::Info) << "installing translation file " << fileName << " was successful"
+                                 << std::endl;
     else
         appLog.select(Log::Info) << "installing translation file " << fileName << " failed!" << std::endl;
 }
