@@ -109,8 +109,7 @@ void Core::setLocalization(tLocalization localization)
         return;
     }
     if (QCoreApplication::installTranslator(_p_translator))
-        appLog.select(Log::Info) << "installing translation file " << fileName << " was successful"
-                                 << std::endl;
+        appLog.select(Log::Info) << "installing translation file " << fileName << " was successful" << std::endl;
     else
         appLog.select(Log::Info) << "installing translation file " << fileName << " failed!" << std::endl;
 }
