@@ -10,11 +10,15 @@
 #include <QRegularExpressionValidator>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace kvrl
 {
 
 namespace
 {
+
+const float maxTimeLine = 50.0f;
 
 const QStringList sampleRateItems{QStringLiteral("500"), QStringLiteral("1000"), QStringLiteral("2000"),
                                   QStringLiteral("4000")};
@@ -216,11 +220,12 @@ void DialogSettings::accept()
     const uint32_t sampleRate = sampleRateFromIndex(_p_ui->comboBoxSampleRate->currentIndex());
 
     _configuration->measurementName = toUtf8(_p_ui->lineEditName->text());
-    // The field accepts 1 to 50 while typing but may be left empty or at 0; the time line then stays.
+    // While typing, the field also lets through unfinished input: empty, 0, or two digits above 50.
+    // Nothing usable keeps the time line as it was; too much is limited as the project file limits it.
     bool ok = false;
     const float timeLine = _p_ui->lineEditTimeLine->text().toFloat(&ok);
     if (ok && timeLine > 0.0f)
-        _configuration->timeLine = timeLine;
+        _configuration->timeLine = std::min(timeLine, maxTimeLine);
     _configuration->sampleRate = sampleRate;
     _configuration->storageDir = toUtf8(_p_ui->lineEditDataStoragePath->text());
 
