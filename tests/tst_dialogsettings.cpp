@@ -72,7 +72,8 @@ QString describe(const SmartPtr<Configuration>& configuration)
 {
     QString text = QString::fromStdString(configuration->measurementName) + "|" +
                    QString::fromStdString(configuration->storageDir) + "|" +
-                   QString::number(configuration->sampleRate) + "|" + QString::number(configuration->timeLine, 'g', 9);
+                   QString::number(configuration->sampleRate) + "|" +
+                   QString::number(configuration->timeLine, 'g', 9);
     for (const Configuration::tChannel& c : configuration->channels())
         text += QString("\n%1 %2 %3 %4 %5 %6 %7 %8 %9")
                     .arg(c.number)
@@ -192,18 +193,27 @@ void TestDialogSettings_::fillAndAccept_data()
     QTest::addColumn<float>("storedGain");
     QTest::addColumn<float>("storedTimeLine");
 
-    QTest::newRow("defaults") << 1000u << 1.0f << 10.0f << "1000" << "1" << "10" << 1000u << 1.0f << 10.0f;
-    QTest::newRow("500 Hz") << 500u << 4.0f << 1.0f << "500" << "4" << "1" << 500u << 4.0f << 1.0f;
-    QTest::newRow("2000 Hz, gain 12") << 2000u << 12.0f << 50.0f << "2000" << "12" << "50" << 2000u << 12.0f
-                                      << 50.0f;
-    QTest::newRow("250 Hz is not offered") << 250u << 8.0f << 10.0f << "4000" << "8" << "10" << 4000u << 8.0f
-                                           << 10.0f;
-    QTest::newRow("gain 2.7 truncates to 2") << 1000u << 2.7f << 10.0f << "1000" << "2" << "10" << 1000u << 2.0f
-                                             << 10.0f;
-    QTest::newRow("gain 3 is not offered") << 1000u << 3.0f << 10.0f << "1000" << "1" << "10" << 1000u << 1.0f
-                                           << 10.0f;
-    QTest::newRow("time line to six digits") << 1000u << 1.0f << 1.23456789f << "1000" << "1" << "1.23457"
-                                             << 1000u << 1.0f << 1.23457f;
+    QTest::newRow("defaults") << 1000u << 1.0f << 10.0f << "1000"
+                              << "1"
+                              << "10" << 1000u << 1.0f << 10.0f;
+    QTest::newRow("500 Hz") << 500u << 4.0f << 1.0f << "500"
+                            << "4"
+                            << "1" << 500u << 4.0f << 1.0f;
+    QTest::newRow("2000 Hz, gain 12") << 2000u << 12.0f << 50.0f << "2000"
+                                      << "12"
+                                      << "50" << 2000u << 12.0f << 50.0f;
+    QTest::newRow("250 Hz is not offered") << 250u << 8.0f << 10.0f << "4000"
+                                           << "8"
+                                           << "10" << 4000u << 8.0f << 10.0f;
+    QTest::newRow("gain 2.7 truncates to 2") << 1000u << 2.7f << 10.0f << "1000"
+                                             << "2"
+                                             << "10" << 1000u << 2.0f << 10.0f;
+    QTest::newRow("gain 3 is not offered") << 1000u << 3.0f << 10.0f << "1000"
+                                           << "1"
+                                           << "10" << 1000u << 1.0f << 10.0f;
+    QTest::newRow("time line to six digits") << 1000u << 1.0f << 1.23456789f << "1000"
+                                             << "1"
+                                             << "1.23457" << 1000u << 1.0f << 1.23457f;
 }
 
 void TestDialogSettings_::fillAndAccept()
@@ -226,18 +236,20 @@ void TestDialogSettings_::fillAndAccept()
     QString rateText, gainText, timeLineText;
     QStringList rateItems, gainItems;
     TestDialogSettings dialog(nullptr, false);
-    const int result = run(dialog, configuration, [&](QWidget* modal) {
-        QComboBox* rate = modal->findChild<QComboBox*>("comboBoxSampleRate");
-        rateText = rate->currentText();
-        for (int i = 0; i < rate->count(); ++i)
-            rateItems.append(rate->itemText(i));
-        const tChannelForm form = channelForms(modal).value(2);
-        gainText = form.gain->currentText();
-        for (int i = 0; i < form.gain->count(); ++i)
-            gainItems.append(form.gain->itemText(i));
-        timeLineText = measureField(modal, "lineEditTimeLine")->text();
-        modal->findChild<QPushButton*>("pushButtonOk")->click();
-    });
+    const int result = run(dialog, configuration,
+                           [&](QWidget* modal)
+                           {
+                               QComboBox* rate = modal->findChild<QComboBox*>("comboBoxSampleRate");
+                               rateText = rate->currentText();
+                               for (int i = 0; i < rate->count(); ++i)
+                                   rateItems.append(rate->itemText(i));
+                               const tChannelForm form = channelForms(modal).value(2);
+                               gainText = form.gain->currentText();
+                               for (int i = 0; i < form.gain->count(); ++i)
+                                   gainItems.append(form.gain->itemText(i));
+                               timeLineText = measureField(modal, "lineEditTimeLine")->text();
+                               modal->findChild<QPushButton*>("pushButtonOk")->click();
+                           });
 
     QCOMPARE(result, int(QDialog::Accepted));
     QCOMPARE(rateItems, (QStringList{"500", "1000", "2000", "4000"}));
@@ -262,7 +274,8 @@ void TestDialogSettings_::scalingLabel_data()
     QTest::newRow("identity from other points") << 0.5f << 1.5f << 0.5f << 1.5f << "";
     QTest::newRow("m 90, b 0") << 1.0f << -1.0f << 90.0f << -90.0f << "scaled\nm=9.000e+01\nb=0.000e+00";
     QTest::newRow("m 20, b -5") << 0.5f << 1.5f << 5.0f << 25.0f << "scaled\nm=2.000e+01\nb=-5.000e+00";
-    QTest::newRow("coinciding reference points") << 1.0f << 1.0f << 1.0f << 5.0f << "scaled\nm=invalid\nb=invalid";
+    QTest::newRow("coinciding reference points")
+        << 1.0f << 1.0f << 1.0f << 5.0f << "scaled\nm=invalid\nb=invalid";
 }
 
 void TestDialogSettings_::scalingLabel()
@@ -274,20 +287,24 @@ void TestDialogSettings_::scalingLabel()
     QFETCH(QString, label);
 
     SmartPtr<Configuration> configuration = defaultConfiguration();
-    updateChannel(configuration, 5, [&](Configuration::tChannel& c) {
-        c.ref1 = ref1;
-        c.ref2 = ref2;
-        c.ref1Value = ref1Value;
-        c.ref2Value = ref2Value;
-    });
+    updateChannel(configuration, 5,
+                  [&](Configuration::tChannel& c)
+                  {
+                      c.ref1 = ref1;
+                      c.ref2 = ref2;
+                      c.ref1Value = ref1Value;
+                      c.ref2Value = ref2Value;
+                  });
     const QString before = describe(configuration);
 
     QString shown;
     TestDialogSettings dialog(nullptr, false);
-    run(dialog, configuration, [&](QWidget* modal) {
-        shown = channelForms(modal).value(5).scaling->text();
-        modal->findChild<QPushButton*>("pushButtonOk")->click();
-    });
+    run(dialog, configuration,
+        [&](QWidget* modal)
+        {
+            shown = channelForms(modal).value(5).scaling->text();
+            modal->findChild<QPushButton*>("pushButtonOk")->click();
+        });
 
     QCOMPARE(shown, label);
     // OK keeps the calibration values exactly as they were.
@@ -299,10 +316,12 @@ void TestDialogSettings_::channelFormsShowTheConfiguration()
     SmartPtr<Configuration> configuration = defaultConfiguration();
     configuration->measurementName = "Prüfstand 3";
     configuration->storageDir = "/data/Aufnahmen";
-    updateChannel(configuration, 1, [](Configuration::tChannel& c) {
-        c.name = "Temperatur";
-        c.unit = "°C";
-    });
+    updateChannel(configuration, 1,
+                  [](Configuration::tChannel& c)
+                  {
+                      c.name = "Temperatur";
+                      c.unit = "°C";
+                  });
 
     QStringList titles;
     QList<bool> checked;
@@ -310,26 +329,28 @@ void TestDialogSettings_::channelFormsShowTheConfiguration()
     QString name, directory, channelName, channelUnit;
     QVariantList ids;
     TestDialogSettings dialog(nullptr, false);
-    run(dialog, configuration, [&](QWidget* modal) {
-        QGridLayout* grid = modal->findChild<QGridLayout*>("gridLayoutChannels");
-        for (int i = 0; i < grid->count(); ++i)
+    run(dialog, configuration,
+        [&](QWidget* modal)
         {
-            int row, column, rowSpan, columnSpan;
-            grid->getItemPosition(i, &row, &column, &rowSpan, &columnSpan);
-            cells.append(QPoint(column, row));
-        }
-        for (const tChannelForm& form : channelForms(modal))
-        {
-            titles.append(form.group->title());
-            checked.append(form.group->isChecked());
-            ids.append(form.group->property("id"));
-        }
-        channelName = channelForms(modal).value(1).name->text();
-        channelUnit = channelForms(modal).value(1).unit->text();
-        name = measurementNameField(modal)->text();
-        directory = measureField(modal, "lineEditDataStoragePath")->text();
-        modal->findChild<QPushButton*>("pushButtonCancel")->click();
-    });
+            QGridLayout* grid = modal->findChild<QGridLayout*>("gridLayoutChannels");
+            for (int i = 0; i < grid->count(); ++i)
+            {
+                int row, column, rowSpan, columnSpan;
+                grid->getItemPosition(i, &row, &column, &rowSpan, &columnSpan);
+                cells.append(QPoint(column, row));
+            }
+            for (const tChannelForm& form : channelForms(modal))
+            {
+                titles.append(form.group->title());
+                checked.append(form.group->isChecked());
+                ids.append(form.group->property("id"));
+            }
+            channelName = channelForms(modal).value(1).name->text();
+            channelUnit = channelForms(modal).value(1).unit->text();
+            name = measurementNameField(modal)->text();
+            directory = measureField(modal, "lineEditDataStoragePath")->text();
+            modal->findChild<QPushButton*>("pushButtonCancel")->click();
+        });
 
     QCOMPARE(titles, (QStringList{"Kanal 1", "Kanal 2", "Kanal 3", "Kanal 4", "Kanal 5", "Kanal 6", "Kanal 7",
                                   "Kanal 8"}));
@@ -345,27 +366,31 @@ void TestDialogSettings_::channelFormsShowTheConfiguration()
 void TestDialogSettings_::userEditsAreWrittenOnOk()
 {
     SmartPtr<Configuration> configuration = defaultConfiguration();
-    updateChannel(configuration, 3, [](Configuration::tChannel& c) {
-        c.ref1 = 0.5f;
-        c.ref2 = 1.5f;
-        c.ref1Value = 10.0f;
-        c.ref2Value = 30.0f;
-    });
+    updateChannel(configuration, 3,
+                  [](Configuration::tChannel& c)
+                  {
+                      c.ref1 = 0.5f;
+                      c.ref2 = 1.5f;
+                      c.ref1Value = 10.0f;
+                      c.ref2Value = 30.0f;
+                  });
 
     TestDialogSettings dialog(nullptr, false);
-    const int result = run(dialog, configuration, [](QWidget* modal) {
-        measurementNameField(modal)->setText("Zugversuch ä");
-        measureField(modal, "lineEditTimeLine")->setText("25");
-        measureField(modal, "lineEditDataStoragePath")->setText("Läufe");
-        modal->findChild<QComboBox*>("comboBoxSampleRate")->setCurrentIndex(0);
-        const QList<tChannelForm> forms = channelForms(modal);
-        forms[1].group->setChecked(false);
-        forms[3].name->setText("Kraft");
-        forms[3].unit->setText("kN");
-        forms[3].gain->setCurrentText("8");
-        forms[6].group->setChecked(true);
-        modal->findChild<QPushButton*>("pushButtonOk")->click();
-    });
+    const int result = run(dialog, configuration,
+                           [](QWidget* modal)
+                           {
+                               measurementNameField(modal)->setText("Zugversuch ä");
+                               measureField(modal, "lineEditTimeLine")->setText("25");
+                               measureField(modal, "lineEditDataStoragePath")->setText("Läufe");
+                               modal->findChild<QComboBox*>("comboBoxSampleRate")->setCurrentIndex(0);
+                               const QList<tChannelForm> forms = channelForms(modal);
+                               forms[1].group->setChecked(false);
+                               forms[3].name->setText("Kraft");
+                               forms[3].unit->setText("kN");
+                               forms[3].gain->setCurrentText("8");
+                               forms[6].group->setChecked(true);
+                               modal->findChild<QPushButton*>("pushButtonOk")->click();
+                           });
 
     QCOMPARE(result, int(QDialog::Accepted));
     QCOMPARE(QString::fromStdString(configuration->measurementName), QStringLiteral("Zugversuch ä"));
@@ -396,12 +421,14 @@ void TestDialogSettings_::channelsOnlyStillWritesTheMeasurementFields()
 
     QStringList tabs;
     TestDialogSettings dialog(nullptr, true);
-    const int result = run(dialog, configuration, [&](QWidget* modal) {
-        QTabWidget* tabWidget = modal->findChild<QTabWidget*>("tabWidget");
-        for (int i = 0; i < tabWidget->count(); ++i)
-            tabs.append(tabWidget->widget(i)->objectName());
-        modal->findChild<QPushButton*>("pushButtonOk")->click();
-    });
+    const int result = run(dialog, configuration,
+                           [&](QWidget* modal)
+                           {
+                               QTabWidget* tabWidget = modal->findChild<QTabWidget*>("tabWidget");
+                               for (int i = 0; i < tabWidget->count(); ++i)
+                                   tabs.append(tabWidget->widget(i)->objectName());
+                               modal->findChild<QPushButton*>("pushButtonOk")->click();
+                           });
 
     QCOMPARE(result, int(QDialog::Accepted));
     QCOMPARE(tabs, QStringList{"channels"});
@@ -427,23 +454,25 @@ void TestDialogSettings_::cancelChangesNothing()
 
     TestDialogSettings dialog(nullptr, false);
     dialog.directoryAnswers.append("/somewhere/else");
-    const int result = run(dialog, configuration, [&how](QWidget* modal) {
-        measurementNameField(modal)->setText("typed");
-        measureField(modal, "lineEditTimeLine")->setText("3");
-        modal->findChild<QPushButton*>("pushButtonDataStoragePath")->click();
-        modal->findChild<QComboBox*>("comboBoxSampleRate")->setCurrentIndex(0);
-        const QList<tChannelForm> forms = channelForms(modal);
-        forms[0].name->setText("typed name");
-        forms[0].unit->setText("typed unit");
-        forms[0].gain->setCurrentIndex(4);
-        forms[7].group->setChecked(true);
-        if (how == "button")
-            modal->findChild<QPushButton*>("pushButtonCancel")->click();
-        else if (how == "escape")
-            QTest::keyClick(modal, Qt::Key_Escape);
-        else
-            modal->close();
-    });
+    const int result = run(dialog, configuration,
+                           [&how](QWidget* modal)
+                           {
+                               measurementNameField(modal)->setText("typed");
+                               measureField(modal, "lineEditTimeLine")->setText("3");
+                               modal->findChild<QPushButton*>("pushButtonDataStoragePath")->click();
+                               modal->findChild<QComboBox*>("comboBoxSampleRate")->setCurrentIndex(0);
+                               const QList<tChannelForm> forms = channelForms(modal);
+                               forms[0].name->setText("typed name");
+                               forms[0].unit->setText("typed unit");
+                               forms[0].gain->setCurrentIndex(4);
+                               forms[7].group->setChecked(true);
+                               if (how == "button")
+                                   modal->findChild<QPushButton*>("pushButtonCancel")->click();
+                               else if (how == "escape")
+                                   QTest::keyClick(modal, Qt::Key_Escape);
+                               else
+                                   modal->close();
+                           });
 
     QCOMPARE(result, int(QDialog::Rejected));
     QCOMPARE(dialog.directoryTitles.size(), 1);
@@ -466,24 +495,27 @@ void TestDialogSettings_::missingChannelsAreSkippedAndLogged()
     int forms = 0;
     int rows = 0;
     TestDialogSettings dialog(nullptr, false);
-    const int result = run(dialog, configuration, [&](QWidget* modal) {
-        forms = channelForms(modal).size();
-        QGridLayout* grid = modal->findChild<QGridLayout*>("gridLayoutChannels");
-        for (int i = 0; i < grid->count(); ++i)
-        {
-            int row, column, rowSpan, columnSpan;
-            grid->getItemPosition(i, &row, &column, &rowSpan, &columnSpan);
-            rows = qMax(rows, row + 1);
-        }
-        modal->findChild<QPushButton*>("pushButtonOk")->click();
-    });
+    const int result = run(dialog, configuration,
+                           [&](QWidget* modal)
+                           {
+                               forms = channelForms(modal).size();
+                               QGridLayout* grid = modal->findChild<QGridLayout*>("gridLayoutChannels");
+                               for (int i = 0; i < grid->count(); ++i)
+                               {
+                                   int row, column, rowSpan, columnSpan;
+                                   grid->getItemPosition(i, &row, &column, &rowSpan, &columnSpan);
+                                   rows = qMax(rows, row + 1);
+                               }
+                               modal->findChild<QPushButton*>("pushButtonOk")->click();
+                           });
 
     QCOMPARE(result, int(QDialog::Accepted));
     QCOMPARE(forms, 4);
     QCOMPARE(rows, 2);
     QCOMPARE(log.count("invalid channel id detected: "), 4);
     for (int n = 4; n < 8; ++n)
-        QCOMPARE(log.count("[error]   invalid channel id detected: " + std::to_string(n) + ", skipping it "), 1);
+        QCOMPARE(log.count("[error]   invalid channel id detected: " + std::to_string(n) + ", skipping it "),
+                 1);
     QCOMPARE(log.count("could not"), 0);
     QCOMPARE(configuration->channelCount(), 4u);
 }
@@ -493,23 +525,27 @@ void TestDialogSettings_::channelTextRefusesFieldSeparators()
     // Regression: a ";" or "," in a channel name or unit shifted the fields of the project file and of
     // raw data headers on the next read.
     SmartPtr<Configuration> configuration = defaultConfiguration();
-    updateChannel(configuration, 0, [](Configuration::tChannel& c) {
-        c.name = "Druck; innen";
-        c.unit = "bar,abs";
-    });
+    updateChannel(configuration, 0,
+                  [](Configuration::tChannel& c)
+                  {
+                      c.name = "Druck; innen";
+                      c.unit = "bar,abs";
+                  });
 
     QString typedName, typedUnit;
     TestDialogSettings dialog(nullptr, false);
-    run(dialog, configuration, [&](QWidget* modal) {
-        const QList<tChannelForm> forms = channelForms(modal);
-        forms[1].name->clear();
-        QTest::keyClicks(forms[1].name, "Kraft; links,");
-        typedName = forms[1].name->text();
-        forms[1].unit->clear();
-        QTest::keyClicks(forms[1].unit, "N,m;");
-        typedUnit = forms[1].unit->text();
-        modal->findChild<QPushButton*>("pushButtonOk")->click();
-    });
+    run(dialog, configuration,
+        [&](QWidget* modal)
+        {
+            const QList<tChannelForm> forms = channelForms(modal);
+            forms[1].name->clear();
+            QTest::keyClicks(forms[1].name, "Kraft; links,");
+            typedName = forms[1].name->text();
+            forms[1].unit->clear();
+            QTest::keyClicks(forms[1].unit, "N,m;");
+            typedUnit = forms[1].unit->text();
+            modal->findChild<QPushButton*>("pushButtonOk")->click();
+        });
 
     QCOMPARE(typedName, QStringLiteral("Kraft links"));
     QCOMPARE(typedUnit, QStringLiteral("Nm"));
@@ -539,12 +575,14 @@ void TestDialogSettings_::timeLineOnOk()
     SmartPtr<Configuration> configuration = defaultConfiguration();
     configuration->timeLine = 7.0f;
     TestDialogSettings dialog(nullptr, false);
-    run(dialog, configuration, [&typed](QWidget* modal) {
-        QLineEdit* field = measureField(modal, "lineEditTimeLine");
-        field->clear();
-        QTest::keyClicks(field, typed);
-        modal->findChild<QPushButton*>("pushButtonOk")->click();
-    });
+    run(dialog, configuration,
+        [&typed](QWidget* modal)
+        {
+            QLineEdit* field = measureField(modal, "lineEditTimeLine");
+            field->clear();
+            QTest::keyClicks(field, typed);
+            modal->findChild<QPushButton*>("pushButtonOk")->click();
+        });
     QCOMPARE(configuration->timeLine, stored);
 }
 
@@ -555,15 +593,17 @@ void TestDialogSettings_::storageDirectoryChooser()
     dialog.directoryAnswers = QStringList{"", "/chosen/dir"};
 
     QStringList shown;
-    run(dialog, configuration, [&shown](QWidget* modal) {
-        QPushButton* choose = modal->findChild<QPushButton*>("pushButtonDataStoragePath");
-        QLineEdit* field = measureField(modal, "lineEditDataStoragePath");
-        choose->click();
-        shown.append(field->text());
-        choose->click();
-        shown.append(field->text());
-        modal->findChild<QPushButton*>("pushButtonOk")->click();
-    });
+    run(dialog, configuration,
+        [&shown](QWidget* modal)
+        {
+            QPushButton* choose = modal->findChild<QPushButton*>("pushButtonDataStoragePath");
+            QLineEdit* field = measureField(modal, "lineEditDataStoragePath");
+            choose->click();
+            shown.append(field->text());
+            choose->click();
+            shown.append(field->text());
+            modal->findChild<QPushButton*>("pushButtonOk")->click();
+        });
 
     QCOMPARE(shown, (QStringList{"Traces", "/chosen/dir"}));
     QCOMPARE(dialog.directoryTitles, (QStringList{"Verzeichnis auswählen", "Verzeichnis auswählen"}));
@@ -587,11 +627,13 @@ void TestDialogSettings_::placedBelowTheOpenersTitleBar()
     QPoint position;
     int width = 0;
     TestDialogSettings dialog(&inner, false);
-    run(dialog, defaultConfiguration(), [&](QWidget* modal) {
-        position = modal->pos();
-        width = modal->width();
-        modal->findChild<QPushButton*>("pushButtonCancel")->click();
-    });
+    run(dialog, defaultConfiguration(),
+        [&](QWidget* modal)
+        {
+            position = modal->pos();
+            width = modal->width();
+            modal->findChild<QPushButton*>("pushButtonCancel")->click();
+        });
 
     QCOMPARE(position, QPoint(frame.x() + (873 - 1) / 2 - (width - 1) / 2, frame.y() + 20));
 }
@@ -604,22 +646,26 @@ void TestDialogSettings_::textsFollowTheLanguage()
                                                        : kvrl::Core::LocalizationGerman);
         QString title, tab0, tab1, storage, gain, cancel;
         TestDialogSettings dialog(nullptr, false);
-        run(dialog, defaultConfiguration(), [&](QWidget* modal) {
-            title = modal->windowTitle();
-            QTabWidget* tabs = modal->findChild<QTabWidget*>("tabWidget");
-            tab0 = tabs->tabText(0);
-            tab1 = tabs->tabText(1);
-            storage = modal->findChild<QGroupBox*>("groupBoxDataStorage")->title();
-            gain = modal->findChild<QWidget*>("labelGain")->property("text").toString();
-            cancel = modal->findChild<QPushButton*>("pushButtonCancel")->text();
-            modal->findChild<QPushButton*>("pushButtonCancel")->click();
-        });
+        run(dialog, defaultConfiguration(),
+            [&](QWidget* modal)
+            {
+                title = modal->windowTitle();
+                QTabWidget* tabs = modal->findChild<QTabWidget*>("tabWidget");
+                tab0 = tabs->tabText(0);
+                tab1 = tabs->tabText(1);
+                storage = modal->findChild<QGroupBox*>("groupBoxDataStorage")->title();
+                gain = modal->findChild<QWidget*>("labelGain")->property("text").toString();
+                cancel = modal->findChild<QPushButton*>("pushButtonCancel")->text();
+                modal->findChild<QPushButton*>("pushButtonCancel")->click();
+            });
         if (english)
             QCOMPARE((QStringList{title, tab0, tab1, storage, gain, cancel}),
-                     (QStringList{"Configuration", "Measure", "Channels", "Data Recording", "Signal Gain", "Cancel"}));
+                     (QStringList{"Configuration", "Measure", "Channels", "Data Recording", "Signal Gain",
+                                  "Cancel"}));
         else
             QCOMPARE((QStringList{title, tab0, tab1, storage, gain, cancel}),
-                     (QStringList{"Konfiguration", "Messung", "Messkanäle", "Aufnahme", "Verstärkung", "Abbrechen"}));
+                     (QStringList{"Konfiguration", "Messung", "Messkanäle", "Aufnahme", "Verstärkung",
+                                  "Abbrechen"}));
     }
     kvrl::Core::instance().setLocalization(kvrl::Core::LocalizationGerman);
 }

@@ -213,7 +213,8 @@ void TestMainApp_::queueAnswer(const QString& answer)
 
 void TestMainApp_::acceptSettings()
 {
-    _p_driver->onNext([](QWidget* modal) { modal->findChild<QPushButton*>(QStringLiteral("pushButtonOk"))->click(); });
+    _p_driver->onNext([](QWidget* modal)
+                      { modal->findChild<QPushButton*>(QStringLiteral("pushButtonOk"))->click(); });
 }
 
 void TestMainApp_::makeModified(TestMainApp& window)
@@ -271,15 +272,15 @@ void TestMainApp_::runStep(TestMainApp& window, const QString& step)
     }
     else if (op == QLatin1String("settings-cancel"))
     {
-        _p_driver->onNext([](QWidget* modal) {
-            modal->findChild<QPushButton*>(QStringLiteral("pushButtonCancel"))->click();
-        });
+        _p_driver->onNext([](QWidget* modal)
+                          { modal->findChild<QPushButton*>(QStringLiteral("pushButtonCancel"))->click(); });
         window.onActionSettings();
     }
     else
         QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
 
-    QVERIFY2(_p_driver->pending() == 0, qPrintable(step + QStringLiteral(": an expected box did not appear")));
+    QVERIFY2(_p_driver->pending() == 0,
+             qPrintable(step + QStringLiteral(": an expected box did not appear")));
     QVERIFY2(_p_driver->unexpected() == 0, qPrintable(step + QStringLiteral(": an unexpected box appeared")));
     QVERIFY2(window.openAnswers.isEmpty() && window.saveAnswers.isEmpty(),
              qPrintable(step + QStringLiteral(": a file chooser was not asked")));
@@ -382,9 +383,8 @@ void TestMainApp_::lifecycle_data()
         << QStringList{"open>$P1", "settings-ok", "new?yes"} << QStringList{p1, p1Modified, fresh};
     QTest::newRow("open") << QStringList{"open>$P1"} << QStringList{p1};
     QTest::newRow("open cancelled") << QStringList{"open>"} << QStringList{start};
-    QTest::newRow("open over a modified project")
-        << QStringList{"open>$P1", "settings-ok", "open?yes>$P2"}
-        << QStringList{p1, p1Modified, "$P2|0|0|Kavrel ($P2)"};
+    QTest::newRow("open over a modified project") << QStringList{"open>$P1", "settings-ok", "open?yes>$P2"}
+                                                  << QStringList{p1, p1Modified, "$P2|0|0|Kavrel ($P2)"};
     QTest::newRow("open of a file that is no project")
         << QStringList{"open>$P1", "open?ok>$DIR/settings"} << QStringList{p1, p1};
     QTest::newRow("save after new asks for the name")
@@ -393,10 +393,9 @@ void TestMainApp_::lifecycle_data()
     QTest::newRow("save cancelled") << QStringList{"new", "save>"} << QStringList{fresh, fresh};
     QTest::newRow("save of a modified project")
         << QStringList{"open>$P1", "settings-ok", "save"} << QStringList{p1, p1Modified, p1};
-    QTest::newRow("save failure")
-        << QStringList{"new", "settings-ok", "save?ok>$DIR/no/such/dir/x.kvrl"}
-        << QStringList{fresh, "unbekannt.kvrl|1|1|Kavrel (unbekannt.kvrl)*",
-                       "unbekannt.kvrl|1|1|Kavrel (unbekannt.kvrl)*"};
+    QTest::newRow("save failure") << QStringList{"new", "settings-ok", "save?ok>$DIR/no/such/dir/x.kvrl"}
+                                  << QStringList{fresh, "unbekannt.kvrl|1|1|Kavrel (unbekannt.kvrl)*",
+                                                 "unbekannt.kvrl|1|1|Kavrel (unbekannt.kvrl)*"};
     QTest::newRow("save as") << QStringList{"open>$P1", "saveas>$DIR/copy.kvrl"}
                              << QStringList{p1, "$DIR/copy.kvrl|0|0|Kavrel ($DIR/copy.kvrl)"};
     QTest::newRow("save as cancelled") << QStringList{"open>$P1", "saveas>"} << QStringList{p1, p1};
@@ -422,10 +421,12 @@ void TestMainApp_::lifecycle()
             return;
         const QStringList state = expand(expected[i]).split(QLatin1Char('|'));
         const QString context = QStringLiteral("after ") + steps[i];
-        QVERIFY2(window.projectFileName() == state[0], qPrintable(context + QStringLiteral(": ") + window.projectFileName()));
+        QVERIFY2(window.projectFileName() == state[0],
+                 qPrintable(context + QStringLiteral(": ") + window.projectFileName()));
         QVERIFY2(window.isUntitled() == (state[1] == QLatin1String("1")), qPrintable(context));
         QVERIFY2(window.isModified() == (state[2] == QLatin1String("1")), qPrintable(context));
-        QVERIFY2(window.windowTitle() == state[3], qPrintable(context + QStringLiteral(": ") + window.windowTitle()));
+        QVERIFY2(window.windowTitle() == state[3],
+                 qPrintable(context + QStringLiteral(": ") + window.windowTitle()));
     }
 }
 
@@ -473,10 +474,14 @@ void TestMainApp_::saveExtension_data()
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("written");
 
-    QTest::newRow("no dot anywhere gets the extension") << "$DIR/test" << "$DIR/test.kvrl";
-    QTest::newRow("a dot in a directory counts") << "$DIR/my.data/test" << "$DIR/my.data/test";
-    QTest::newRow("own extension kept") << "$DIR/test.txt" << "$DIR/test.txt";
-    QTest::newRow("upper-case extension kept") << "$DIR/TEST.KVRL" << "$DIR/TEST.KVRL";
+    QTest::newRow("no dot anywhere gets the extension") << "$DIR/test"
+                                                        << "$DIR/test.kvrl";
+    QTest::newRow("a dot in a directory counts") << "$DIR/my.data/test"
+                                                 << "$DIR/my.data/test";
+    QTest::newRow("own extension kept") << "$DIR/test.txt"
+                                        << "$DIR/test.txt";
+    QTest::newRow("upper-case extension kept") << "$DIR/TEST.KVRL"
+                                               << "$DIR/TEST.KVRL";
 }
 
 void TestMainApp_::saveExtension()
@@ -503,11 +508,14 @@ void TestMainApp_::saveAfterOpenWritesBackWithoutDialog()
     TestMainApp window;
     runStep(window, QStringLiteral("open>") + path);
 
-    _p_driver->onNext([](QWidget* modal) {
-        QWidget* measure = modal->findChild<QWidget*>(QStringLiteral("measure"));
-        measure->findChild<QLineEdit*>(QStringLiteral("lineEditName"))->setText(QStringLiteral("Changed"));
-        modal->findChild<QPushButton*>(QStringLiteral("pushButtonOk"))->click();
-    });
+    _p_driver->onNext(
+        [](QWidget* modal)
+        {
+            QWidget* measure = modal->findChild<QWidget*>(QStringLiteral("measure"));
+            measure->findChild<QLineEdit*>(QStringLiteral("lineEditName"))
+                ->setText(QStringLiteral("Changed"));
+            modal->findChild<QPushButton*>(QStringLiteral("pushButtonOk"))->click();
+        });
     window.onActionSettings();
     QVERIFY(window.isModified());
 
@@ -585,7 +593,8 @@ void TestMainApp_::missingRecentFileIsRemoved()
     QCOMPARE(_p_driver->boxes().size(), 1);
     QCOMPARE(_p_driver->boxes()[0].icon, QMessageBox::Information);
     QCOMPARE(_p_driver->boxes()[0].title, QStringLiteral("Achtung"));
-    QCOMPARE(_p_driver->boxes()[0].text, QStringLiteral("Die folgende Datei existiert nicht mehr.\n\n  ") + doomed);
+    QCOMPARE(_p_driver->boxes()[0].text,
+             QStringLiteral("Die folgende Datei existiert nicht mehr.\n\n  ") + doomed);
     QCOMPARE(window.recentFiles(), QStringList{_p1});
     QCOMPARE(child<QMenu>(window, "menuRecentFiles")->actions().size(), 3);
     QCOMPARE(window.projectFileName(), _p1);
@@ -607,7 +616,8 @@ void TestMainApp_::languageSwitch()
     QCOMPARE(child<QMenu>(window, "menuRecentFiles")->title(), QStringLiteral("Recent files"));
     QCOMPARE(child<QGroupBox>(window, "groupBoxScope")->title(), QStringLiteral("Channel Views"));
     QCOMPARE(child<QAction>(window, "actionSettings")->text(), QStringLiteral("Configuration..."));
-    QCOMPARE(child<QAction>(window, "actionClearRecentFiles")->text(), QStringLiteral("Clear recent files list"));
+    QCOMPARE(child<QAction>(window, "actionClearRecentFiles")->text(),
+             QStringLiteral("Clear recent files list"));
     QCOMPARE(child<QAction>(window, "hardwareLogger")->toolTip(), QStringLiteral("Manage Device Logging."));
     // The language entries keep the texts they were created with.
     QCOMPARE(german->text(), QStringLiteral("deutsch"));
@@ -658,7 +668,8 @@ void TestMainApp_::quitStoresNothingCloseStoresSettings()
     TestMainApp next;
     QCOMPARE(Core::instance().localization(), quit ? Core::LocalizationGerman : Core::LocalizationEnglish);
     QCOMPARE(child<QAction>(next, "actionEnglish")->isChecked(), !quit);
-    QCOMPARE(child<QMenu>(next, "menuDatei")->title(), quit ? QStringLiteral("Datei") : QStringLiteral("File"));
+    QCOMPARE(child<QMenu>(next, "menuDatei")->title(),
+             quit ? QStringLiteral("Datei") : QStringLiteral("File"));
 }
 
 void TestMainApp_::discardQuestion_data()
@@ -789,14 +800,14 @@ void TestMainApp_::messageBox_data()
     QTest::addColumn<QStringList>("texts");
 
     const int yesNoCancel = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-    QTest::newRow("no buttons give OK") << false << int(QMessageBox::NoButton) << int(QMessageBox::Ok)
-                                        << QStringList{"OK"};
-    QTest::newRow("German labels, Yes") << false << yesNoCancel << int(QMessageBox::Yes)
-                                        << QStringList{"Ja", "Nein", "Abbrechen"};
-    QTest::newRow("German labels, Cancel") << false << yesNoCancel << int(QMessageBox::Cancel)
-                                           << QStringList{"Ja", "Nein", "Abbrechen"};
-    QTest::newRow("English labels, No") << true << yesNoCancel << int(QMessageBox::No)
-                                        << QStringList{"Yes", "No", "Cancel"};
+    QTest::newRow("no buttons give OK")
+        << false << int(QMessageBox::NoButton) << int(QMessageBox::Ok) << QStringList{"OK"};
+    QTest::newRow("German labels, Yes")
+        << false << yesNoCancel << int(QMessageBox::Yes) << QStringList{"Ja", "Nein", "Abbrechen"};
+    QTest::newRow("German labels, Cancel")
+        << false << yesNoCancel << int(QMessageBox::Cancel) << QStringList{"Ja", "Nein", "Abbrechen"};
+    QTest::newRow("English labels, No")
+        << true << yesNoCancel << int(QMessageBox::No) << QStringList{"Yes", "No", "Cancel"};
 }
 
 void TestMainApp_::messageBox()
@@ -858,7 +869,8 @@ void TestMainApp_::aboutBox()
         // The Qt the program actually runs on, not a fixed number.
         QVERIFY(box.text.contains(QStringLiteral("Qt Version: ") + QString::fromLatin1(qVersion()) +
                                   QStringLiteral("<br><br>")));
-        QVERIFY(box.text.contains(english ? QStringLiteral("Contact: <a href=") : QStringLiteral("Kontakt: <a href=")));
+        QVERIFY(box.text.contains(english ? QStringLiteral("Contact: <a href=")
+                                          : QStringLiteral("Kontakt: <a href=")));
     }
 }
 

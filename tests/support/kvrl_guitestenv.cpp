@@ -33,7 +33,8 @@ GuiTestEnvironment::GuiTestEnvironment(int& argc, char** argv)
 
     Core::instance().init(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, _dir.filePath(QStringLiteral("settings")));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       _dir.filePath(QStringLiteral("settings")));
     clearSettings();
 }
 

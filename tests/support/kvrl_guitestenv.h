@@ -33,7 +33,7 @@ private:
 #define KVRL_GUITEST_MAIN(TestObject)                                                                        \
     int main(int argc, char** argv)                                                                          \
     {                                                                                                        \
-        kvrl::test::GuiTestEnvironment environment(argc, argv);                                             \
+        kvrl::test::GuiTestEnvironment environment(argc, argv);                                              \
         TestObject test;                                                                                     \
         QTEST_SET_MAIN_SOURCE_PATH                                                                           \
         return QTest::qExec(&test, argc, argv);                                                              \

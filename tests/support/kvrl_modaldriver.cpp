@@ -26,19 +26,22 @@ void ModalDriver::onNext(std::function<void(QWidget*)> handler)
 
 void ModalDriver::answer(QMessageBox::StandardButton button)
 {
-    onNext([this, button](QWidget* modal) {
-        recordBox(modal, [button](QMessageBox* box) {
-            if (QAbstractButton* pressed = box->button(button))
-                pressed->click();
+    onNext(
+        [this, button](QWidget* modal)
+        {
+            recordBox(modal,
+                      [button](QMessageBox* box)
+                      {
+                          if (QAbstractButton* pressed = box->button(button))
+                              pressed->click();
+                      });
         });
-    });
 }
 
 void ModalDriver::answerWithEscape()
 {
-    onNext([this](QWidget* modal) {
-        recordBox(modal, [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
-    });
+    onNext([this](QWidget* modal)
+           { recordBox(modal, [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }); });
 }
 
 void ModalDriver::reset()
