@@ -161,7 +161,8 @@ kvrl::SmartPtr<kvrl::Configuration> sampleConfiguration(const char* name)
     return configuration;
 }
 
-// Every icon of the resources at its own size and enlarged three times, with its name.
+// Every icon of the resources with its name: small ones enlarged three times and at their own size,
+// larger ones at their own size.
 void renderIconSheet()
 {
     QStringList names;
@@ -170,7 +171,7 @@ void renderIconSheet()
         names.append(QFileInfo(it.next()).fileName());
     names.sort();
 
-    const int cellWidth = 230;
+    const int cellWidth = 260;
     const int cellHeight = 230;
     const int columns = 6;
     const int rows = (names.size() + columns - 1) / columns;
@@ -184,9 +185,13 @@ void renderIconSheet()
         const QRect cell((i % columns) * cellWidth, (i / columns) * cellHeight, cellWidth, cellHeight);
         painter.setPen(QColor(0xdd, 0xe3, 0xe8));
         painter.drawRect(cell.adjusted(0, 0, -1, -1));
-        const QSize large = icon.size().width() > 64 ? icon.size() : icon.size() * 3;
-        painter.drawImage(QRect(cell.topLeft() + QPoint(10, 10), large), icon);
-        painter.drawImage(cell.topLeft() + QPoint(10, cell.height() - 40 - icon.height()), icon);
+        const bool small = icon.width() <= 32;
+        painter.drawImage(QRect(cell.topLeft() + QPoint(10, 10), small ? icon.size() * 3 : icon.size()),
+                          icon);
+        if (small)
+            painter.drawImage(
+                cell.topLeft() + QPoint(cell.width() - 10 - icon.width(), cell.height() - 34 - icon.height()),
+                icon);
         painter.setPen(Qt::black);
         painter.drawText(cell.adjusted(10, 0, -10, -8), Qt::AlignBottom | Qt::AlignLeft,
                          names[i] + QStringLiteral("  ") + QString::number(icon.width()) + QLatin1Char('x') +
