@@ -193,8 +193,18 @@ void TestMainAppFrame::quitQuestionOnQuit()
     TestMainApp window;
     _steps.makeModified(window);
     _steps.queueAnswer(answer);
-    // A refused quit leaves the loop running until the fallback ends it.
-    const int result = runEventLoop([&window]() { window.onActionQuit(); }, quits ? 10000 : 300);
+    // Quit ends the loop at once; after a refusal the loop runs on until this timer, started only once
+    // the question has been answered, ends it.
+    QTimer refused;
+    refused.setSingleShot(true);
+    connect(&refused, &QTimer::timeout, []() { QCoreApplication::exit(-1); });
+    const int result = runEventLoop(
+        [&window, &refused]()
+        {
+            window.onActionQuit();
+            refused.start(100);
+        },
+        10000);
     QCOMPARE(result, quits ? 0 : -1);
     QCOMPARE(_driver.boxes().size(), 1);
     QCOMPARE(_driver.boxes()[0].text, quitQuestion);

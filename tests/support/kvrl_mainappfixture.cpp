@@ -163,7 +163,7 @@ int runEventLoop(const std::function<void()>& inside, int fallbackMs)
     QTimer::singleShot(0, inside);
     QTimer fallback;
     fallback.setSingleShot(true);
-    QObject::connect(&fallback, &QTimer::timeout, []() { QCoreApplication::exit(-1); });
+    QObject::connect(&fallback, &QTimer::timeout, []() { QCoreApplication::exit(-2); });
     fallback.start(fallbackMs);
     const int result = QCoreApplication::exec();
     QApplication::setQuitOnLastWindowClosed(true);

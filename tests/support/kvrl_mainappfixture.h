@@ -61,8 +61,8 @@ QString projectPath(const QString& name);
 QString writeProject(const QString& name);
 QStringList storedRecentFiles();
 QVariant storedLanguage();
-// Runs the event loop with inside() as its first event; returns the loop's result, or -1 when nothing
-// ended the loop before the fallback fired.
+// Runs the event loop with inside() as its first event; returns the loop's result. The fallback only
+// keeps a broken test from hanging: it ends the loop with -2.
 int runEventLoop(const std::function<void()>& inside, int fallbackMs);
 
 template <typename T> T* child(QObject& parent, const char* name)
