@@ -54,6 +54,10 @@ set(KVRL_RESOURCE_SOURCES ${KVRL_RCC_CPP})
 find_program(KVRL_LUPDATE NAMES lupdate lupdate-qt5 PATHS /usr/lib/qt5/bin)
 set(KVRL_LUPDATE_COMMANDS "")
 foreach(area core data hardware gui)
+    # A subsystem without sources yet has nothing to extract.
+    if(NOT IS_DIRECTORY ${CMAKE_SOURCE_DIR}/src/${area})
+        continue()
+    endif()
     list(APPEND KVRL_LUPDATE_COMMANDS
         COMMAND ${KVRL_LUPDATE} -silent -locations none -no-obsolete ${CMAKE_SOURCE_DIR}/src/${area}
                 -ts ${CMAKE_SOURCE_DIR}/resources/lang/${area}_de.ts ${CMAKE_SOURCE_DIR}/resources/lang/${area}_en.ts)

@@ -2,7 +2,320 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de">
 <context>
+    <name>DialogSettings</name>
+    <message>
+        <source>Open Directory</source>
+        <translation>Verzeichnis auswählen</translation>
+    </message>
+</context>
+<context>
+    <name>DlgSettings</name>
+    <message>
+        <source>Settings</source>
+        <translation>Konfiguration</translation>
+    </message>
+    <message>
+        <source>Measure</source>
+        <translation>Messung</translation>
+    </message>
+    <message>
+        <source>Common application settings</source>
+        <translation>Allgemeine Einstellungen</translation>
+    </message>
+    <message>
+        <source>Measurement</source>
+        <translation>Messung</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>View</source>
+        <translation>Ansicht</translation>
+    </message>
+    <message>
+        <source>Time Line</source>
+        <translation>Zeitachse</translation>
+    </message>
+    <message>
+        <source>Seconds</source>
+        <translation>Sekunden</translation>
+    </message>
+    <message>
+        <source>Data Storage</source>
+        <translation>Aufnahme</translation>
+    </message>
+    <message>
+        <source>Top directory for storing records.</source>
+        <translation>Verzeichnis für das Speichern der Aufnahmen</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Channels</source>
+        <translation>Messkanäle</translation>
+    </message>
+    <message>
+        <source>Configure the hardware.</source>
+        <translation>Hardware konfigurieren</translation>
+    </message>
+    <message>
+        <source>Sampling</source>
+        <translation>Abtastung</translation>
+    </message>
+    <message>
+        <source>Sample Rate</source>
+        <translation>Abtastrate</translation>
+    </message>
+    <message>
+        <source>Hz</source>
+        <translation>Hz</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>FormChannelCfg</name>
+    <message>
+        <source>Form</source>
+        <translation>Kanal</translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <translation>Kanal</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Signal Gain</source>
+        <translation>Verstärkung</translation>
+    </message>
+    <message>
+        <source>Unit</source>
+        <translation>Einheit</translation>
+    </message>
+</context>
+<context>
+    <name>MainApp</name>
+    <message>
+        <source>Sind Sie sicher, dass sie die Anwendung schließen und die Änderungen im aktuellen Projekt verwerfen wollen?</source>
+        <translation>Sind Sie sicher, dass sie die Anwendung schließen und die Änderungen im aktuellen Projekt verwerfen wollen?</translation>
+    </message>
+    <message>
+        <source>deutsch</source>
+        <translation>deutsch</translation>
+    </message>
+    <message>
+        <source>englisch</source>
+        <translation>englisch</translation>
+    </message>
+    <message>
+        <source>Hardware wird initialisiert.</source>
+        <translation>Hardware wird initialisiert.</translation>
+    </message>
+    <message>
+        <source>Liste der zuletzt geöffneten Dateien löschen</source>
+        <translation>Liste der zuletzt geöffneten Dateien löschen</translation>
+    </message>
+    <message>
+        <source>Geräte-Aufnahme verwalten.</source>
+        <translation>Geräte-Aufnahme verwalten.</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>Datenerfassung und Sensorik</source>
+        <translation>Datenerfassung und Sensorik</translation>
+    </message>
+    <message>
+        <source>Kontakt</source>
+        <translation>Kontakt</translation>
+    </message>
+    <message>
+        <source>Über</source>
+        <translation>Über</translation>
+    </message>
+    <message>
+        <source>Momentan findet eine Datenerfassung statt.
+Bitte beenden Sie sie zuerst.</source>
+        <translation>Momentan findet eine Datenerfassung statt.
+Bitte beenden Sie sie zuerst.</translation>
+    </message>
+    <message>
+        <source>Sind Sie sicher, dass sie die Änderungen im aktuellen Projekt verwerfen wollen?</source>
+        <translation>Sind Sie sicher, dass sie die Änderungen im aktuellen Projekt verwerfen wollen?</translation>
+    </message>
+    <message>
+        <source>Sind Sie sicher, dass Sie die Änderungen im aktuellen Projekt verwerfen wollen?</source>
+        <translation>Sind Sie sicher, dass Sie die Änderungen im aktuellen Projekt verwerfen wollen?</translation>
+    </message>
+    <message>
+        <source>unbekannt</source>
+        <translation>unbekannt</translation>
+    </message>
+    <message>
+        <source>Die folgende Datei existiert nicht mehr.</source>
+        <translation>Die folgende Datei existiert nicht mehr.</translation>
+    </message>
+    <message>
+        <source>Datei konnte nicht gespeichert werden.</source>
+        <translation>Datei konnte nicht gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>Datei wurde erfolgreich gespeichert.</source>
+        <translation>Datei wurde erfolgreich gespeichert.</translation>
+    </message>
+    <message>
+        <source>Datei konnte nicht geöffnet werden.</source>
+        <translation>Datei konnte nicht geöffnet werden.</translation>
+    </message>
+    <message>
+        <source>Datei wurde erfolgreich geöffnet.</source>
+        <translation>Datei wurde erfolgreich geöffnet.</translation>
+    </message>
+</context>
+<context>
+    <name>MainAppClass</name>
+    <message>
+        <source>Kavrel</source>
+        <translation>Kavrel</translation>
+    </message>
+    <message>
+        <source>Channel Views</source>
+        <translation>Kanäle</translation>
+    </message>
+    <message>
+        <source>Channel Control</source>
+        <translation>Kanäle ein-/ausblenden</translation>
+    </message>
+    <message>
+        <source>Datei</source>
+        <translation>Datei</translation>
+    </message>
+    <message>
+        <source>Zuletzt geöffnete Dateien</source>
+        <translation>Zuletzt geöffnete Dateien</translation>
+    </message>
+    <message>
+        <source>Bearbeiten</source>
+        <translation>Bearbeiten</translation>
+    </message>
+    <message>
+        <source>Sprache</source>
+        <translation>Sprache</translation>
+    </message>
+    <message>
+        <source>Hilfe</source>
+        <translation>Hilfe</translation>
+    </message>
+    <message>
+        <source>Neu...</source>
+        <translation>Neu...</translation>
+    </message>
+    <message>
+        <source>Neues Projekt</source>
+        <translation>Neues Projekt</translation>
+    </message>
+    <message>
+        <source>Öffnen...</source>
+        <translation>Öffnen...</translation>
+    </message>
+    <message>
+        <source>Öffnen</source>
+        <translation>Öffnen</translation>
+    </message>
+    <message>
+        <source>Speichern</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>Speichern unter...</source>
+        <translation>Speichern unter...</translation>
+    </message>
+    <message>
+        <source>Schließen</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Beenden</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>Einstellungen...</source>
+        <translation>Konfiguration...</translation>
+    </message>
+    <message>
+        <source>Einstellungen</source>
+        <translation>Konfiguration</translation>
+    </message>
+    <message>
+        <source>Über ...</source>
+        <translation>Über...</translation>
+    </message>
+    <message>
+        <source>Datenerfassung</source>
+        <translation>Datenerfassung</translation>
+    </message>
+    <message>
+        <source>Datenerfassung starten/anhalten</source>
+        <translation>Datenerfassung starten/anhalten</translation>
+    </message>
+    <message>
+        <source>Daten aufnehmen</source>
+        <translation>Daten aufnehmen</translation>
+    </message>
+    <message>
+        <source>Werkzeugleiste</source>
+        <translation>Werkzeugleiste</translation>
+    </message>
+    <message>
+        <source>Werkzeugleiste ein-/ausblenden</source>
+        <translation>Werkzeugleiste ein-/ausblenden</translation>
+    </message>
+    <message>
+        <source>Anzeige löschen</source>
+        <translation>Anzeige löschen</translation>
+    </message>
+    <message>
+        <source>Aufnahme-Gerät</source>
+        <translation>Aufnahme-Gerät</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
+    <message>
+        <source>Hardware Status</source>
+        <translation>Hardware Status</translation>
+    </message>
+    <message>
+        <source>Achtung</source>
+        <translation>Achtung</translation>
+    </message>
+    <message>
+        <source>Kavrel Dateien *.kvrl(*.kvrl);;Alle Dateien *.*(*.*)</source>
+        <translation>Kavrel Dateien *.kvrl(*.kvrl);;Alle Dateien *.*(*.*)</translation>
+    </message>
+    <message>
+        <source>Datei öffnen</source>
+        <translation>Datei öffnen</translation>
+    </message>
+    <message>
+        <source>Datei speichern</source>
+        <translation>Datei speichern</translation>
+    </message>
     <message>
         <source>Ja</source>
         <translation>Ja</translation>
@@ -14,17 +327,6 @@
     <message>
         <source>Abbrechen</source>
         <translation>Abbrechen</translation>
-    </message>
-</context>
-<context>
-    <name>kvrl::MainApp</name>
-    <message>
-        <source>Datei</source>
-        <translation>Datei</translation>
-    </message>
-    <message>
-        <source>Beenden</source>
-        <translation>Beenden</translation>
     </message>
 </context>
 </TS>

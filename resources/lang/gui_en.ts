@@ -2,7 +2,319 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
+    <name>DialogSettings</name>
+    <message>
+        <source>Open Directory</source>
+        <translation>Choose Directory</translation>
+    </message>
+</context>
+<context>
+    <name>DlgSettings</name>
+    <message>
+        <source>Settings</source>
+        <translation>Configuration</translation>
+    </message>
+    <message>
+        <source>Measure</source>
+        <translation>Measure</translation>
+    </message>
+    <message>
+        <source>Common application settings</source>
+        <translation>Common application settings</translation>
+    </message>
+    <message>
+        <source>Measurement</source>
+        <translation>Measurement</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>View</source>
+        <translation>View</translation>
+    </message>
+    <message>
+        <source>Time Line</source>
+        <translation>Time Line</translation>
+    </message>
+    <message>
+        <source>Seconds</source>
+        <translation>seconds</translation>
+    </message>
+    <message>
+        <source>Data Storage</source>
+        <translation>Data Recording</translation>
+    </message>
+    <message>
+        <source>Top directory for storing records.</source>
+        <translation>Directory for storing records</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>Channels</source>
+        <translation>Channels</translation>
+    </message>
+    <message>
+        <source>Configure the hardware.</source>
+        <translation>Configure Hardware</translation>
+    </message>
+    <message>
+        <source>Sampling</source>
+        <translation>Sampling</translation>
+    </message>
+    <message>
+        <source>Sample Rate</source>
+        <translation>Sample Rate</translation>
+    </message>
+    <message>
+        <source>Hz</source>
+        <translation>Hz</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>FormChannelCfg</name>
+    <message>
+        <source>Form</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Signal Gain</source>
+        <translation>Signal Gain</translation>
+    </message>
+    <message>
+        <source>Unit</source>
+        <translation>Unit</translation>
+    </message>
+</context>
+<context>
+    <name>MainApp</name>
+    <message>
+        <source>Sind Sie sicher, dass sie die Anwendung schließen und die Änderungen im aktuellen Projekt verwerfen wollen?</source>
+        <translation>Are you sure that you want to quit? All your changes in current project will be lost.</translation>
+    </message>
+    <message>
+        <source>deutsch</source>
+        <translation>German</translation>
+    </message>
+    <message>
+        <source>englisch</source>
+        <translation>English</translation>
+    </message>
+    <message>
+        <source>Hardware wird initialisiert.</source>
+        <translation>Initialising the hardware.</translation>
+    </message>
+    <message>
+        <source>Liste der zuletzt geöffneten Dateien löschen</source>
+        <translation>Clear recent files list</translation>
+    </message>
+    <message>
+        <source>Geräte-Aufnahme verwalten.</source>
+        <translation>Manage Device Logging.</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>Datenerfassung und Sensorik</source>
+        <translation>Data acquisition and sensors</translation>
+    </message>
+    <message>
+        <source>Kontakt</source>
+        <translation>Contact</translation>
+    </message>
+    <message>
+        <source>Über</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>Momentan findet eine Datenerfassung statt.
+Bitte beenden Sie sie zuerst.</source>
+        <translation>Data accquisition is in progress. Please stop it.</translation>
+    </message>
+    <message>
+        <source>Sind Sie sicher, dass sie die Änderungen im aktuellen Projekt verwerfen wollen?</source>
+        <translation>Are you sure that you want to discard all changes in the current project?</translation>
+    </message>
+    <message>
+        <source>Sind Sie sicher, dass Sie die Änderungen im aktuellen Projekt verwerfen wollen?</source>
+        <translation>Are you sure that you want to discard all changes in current project?</translation>
+    </message>
+    <message>
+        <source>unbekannt</source>
+        <translation>unknown</translation>
+    </message>
+    <message>
+        <source>Die folgende Datei existiert nicht mehr.</source>
+        <translation>The following file no longer exists.</translation>
+    </message>
+    <message>
+        <source>Datei konnte nicht gespeichert werden.</source>
+        <translation>File could not be saved.</translation>
+    </message>
+    <message>
+        <source>Datei wurde erfolgreich gespeichert.</source>
+        <translation>File was saved successfully.</translation>
+    </message>
+    <message>
+        <source>Datei konnte nicht geöffnet werden.</source>
+        <translation>File could not be opened.</translation>
+    </message>
+    <message>
+        <source>Datei wurde erfolgreich geöffnet.</source>
+        <translation>File opened successfully.</translation>
+    </message>
+</context>
+<context>
+    <name>MainAppClass</name>
+    <message>
+        <source>Kavrel</source>
+        <translation>Kavrel</translation>
+    </message>
+    <message>
+        <source>Channel Views</source>
+        <translation>Channel Views</translation>
+    </message>
+    <message>
+        <source>Channel Control</source>
+        <translation>Channel Control</translation>
+    </message>
+    <message>
+        <source>Datei</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Zuletzt geöffnete Dateien</source>
+        <translation>Recent files</translation>
+    </message>
+    <message>
+        <source>Bearbeiten</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>Sprache</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>Hilfe</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>Neu...</source>
+        <translation>New...</translation>
+    </message>
+    <message>
+        <source>Neues Projekt</source>
+        <translation>New project</translation>
+    </message>
+    <message>
+        <source>Öffnen...</source>
+        <translation>Open...</translation>
+    </message>
+    <message>
+        <source>Öffnen</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Speichern</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Speichern unter...</source>
+        <translation>Save As...</translation>
+    </message>
+    <message>
+        <source>Schließen</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Beenden</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>Einstellungen...</source>
+        <translation>Configuration...</translation>
+    </message>
+    <message>
+        <source>Einstellungen</source>
+        <translation>Configuration</translation>
+    </message>
+    <message>
+        <source>Über ...</source>
+        <translation>About...</translation>
+    </message>
+    <message>
+        <source>Datenerfassung</source>
+        <translation>Data Acquisition</translation>
+    </message>
+    <message>
+        <source>Datenerfassung starten/anhalten</source>
+        <translation>Start / stop data acquisition</translation>
+    </message>
+    <message>
+        <source>Daten aufnehmen</source>
+        <translation>Record data</translation>
+    </message>
+    <message>
+        <source>Werkzeugleiste</source>
+        <translation>Toolbar</translation>
+    </message>
+    <message>
+        <source>Werkzeugleiste ein-/ausblenden</source>
+        <translation>Show / hide the toolbar</translation>
+    </message>
+    <message>
+        <source>Anzeige löschen</source>
+        <translation>Clear Views</translation>
+    </message>
+    <message>
+        <source>Aufnahme-Gerät</source>
+        <translation>Logging Device</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
+    <message>
+        <source>Hardware Status</source>
+        <translation>Hardware Status</translation>
+    </message>
+    <message>
+        <source>Achtung</source>
+        <translation>Attention</translation>
+    </message>
+    <message>
+        <source>Kavrel Dateien *.kvrl(*.kvrl);;Alle Dateien *.*(*.*)</source>
+        <translation>Kavrel Files *.kvrl(*.kvrl);;All Files *.*(*.*)</translation>
+    </message>
+    <message>
+        <source>Datei öffnen</source>
+        <translation>Open file</translation>
+    </message>
+    <message>
+        <source>Datei speichern</source>
+        <translation>Save file</translation>
+    </message>
     <message>
         <source>Ja</source>
         <translation>Yes</translation>
@@ -14,17 +326,6 @@
     <message>
         <source>Abbrechen</source>
         <translation>Cancel</translation>
-    </message>
-</context>
-<context>
-    <name>kvrl::MainApp</name>
-    <message>
-        <source>Datei</source>
-        <translation>File</translation>
-    </message>
-    <message>
-        <source>Beenden</source>
-        <translation>Quit</translation>
     </message>
 </context>
 </TS>

@@ -63,6 +63,11 @@ void Core::run()
     shutdown();
 }
 
+const char* Core::version()
+{
+    return programVersion;
+}
+
 void Core::shutdown()
 {
     appLog.select(Log::Info) << "shutting down the core" << std::endl;

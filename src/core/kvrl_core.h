@@ -29,6 +29,9 @@ public:
     void run();
     static void shutdown();
 
+    // The program's version, as the log banner and the about box show it.
+    static const char* version();
+
     void setLocalization(tLocalization localization);
     tLocalization localization() const { return _localization; }
 

@@ -1,0 +1,294 @@
+// Renders the main window, its menus, the settings dialog and the program's message boxes to PNG files,
+// once in German and once in English, without a display. Reviewers use the pictures to check texts,
+// icons and layout; see the README.
+//
+// The program runs against a private settings store and a private working directory, with two small
+// sample projects in its recent-files list, so that the pictures never depend on the user's own setup.
+
+#include "kvrl_core.h"
+#include "kvrl_dialogsettings.h"
+#include "kvrl_fileio.h"
+#include "kvrl_mainapp.h"
+#include "kvrl_messagebox.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QPainter>
+#include <QMenu>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+
+namespace
+{
+
+QString outputDir;
+int failures = 0;
+
+void save(const QPixmap& picture, const QString& name)
+{
+    const QString path = outputDir + QLatin1Char('/') + name + QStringLiteral(".png");
+    if (picture.isNull() || !picture.save(path, "PNG"))
+    {
+        std::fprintf(stderr, "kvrl-snapshot: could not write %s\n", qPrintable(path));
+        ++failures;
+        return;
+    }
+    std::printf("%s\n", qPrintable(path));
+}
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+}
+
+// The offscreen platform draws no window frame; a plain caption strip shows the window's icon and title.
+QPixmap withTitleBar(QWidget& window)
+{
+    const QPixmap content = window.grab();
+    const int height = 30;
+    QPixmap framed(content.width(), content.height() + height);
+    framed.fill(QColor(0x3b, 0x4a, 0x57));
+    QPainter painter(&framed);
+    painter.drawPixmap(0, height, content);
+    painter.drawPixmap(QRect(8, 7, 16, 16), window.windowIcon().pixmap(16, 16));
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(32, 0, content.width() - 40, height), Qt::AlignVCenter | Qt::AlignLeft,
+                     window.windowTitle());
+    painter.end();
+    return framed;
+}
+
+// Runs open(), which blocks in a modal loop, and grabs the modal window it shows.
+void grabModal(const QString& name, const std::function<void()>& open,
+               const std::function<void(QWidget*)>& whileOpen = nullptr)
+{
+    QTimer::singleShot(100,
+                       [name, whileOpen]()
+                       {
+                           QWidget* modal = QApplication::activeModalWidget();
+                           if (!modal)
+                           {
+                               std::fprintf(stderr, "kvrl-snapshot: no window for %s\n", qPrintable(name));
+                               ++failures;
+                               return;
+                           }
+                           settle();
+                           if (whileOpen)
+                               whileOpen(modal);
+                           else
+                               save(withTitleBar(*modal), name);
+                           modal->close();
+                       });
+    open();
+}
+
+// All menus of the window side by side, each as it drops down, under its own name.
+void grabMenus(kvrl::MainApp& window, const QString& name)
+{
+    QList<QPixmap> pictures;
+    QStringList titles;
+    for (const char* menuName : {"menuDatei", "menuRecentFiles", "menuEdit", "menuLanguage", "menuHilfe"})
+    {
+        QMenu* menu = window.findChild<QMenu*>(QString::fromLatin1(menuName));
+        if (!menu)
+            continue;
+        menu->popup(QPoint(0, 0));
+        settle();
+        pictures.append(menu->grab());
+        titles.append(menu->title());
+        menu->hide();
+    }
+
+    const int gap = 16;
+    const int caption = 24;
+    int width = gap;
+    int height = 0;
+    for (const QPixmap& picture : qAsConst(pictures))
+    {
+        width += picture.width() + gap;
+        height = qMax(height, picture.height());
+    }
+    QPixmap sheet(width, height + caption + 2 * gap);
+    sheet.fill(QColor(0xe9, 0xee, 0xf2));
+    QPainter painter(&sheet);
+    int x = gap;
+    for (int i = 0; i < pictures.size(); ++i)
+    {
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(x, gap, pictures[i].width(), caption), Qt::AlignLeft | Qt::AlignTop,
+                         titles[i]);
+        painter.drawPixmap(x, gap + caption, pictures[i]);
+        painter.setPen(QColor(0x9a, 0xa8, 0xb4));
+        painter.drawRect(QRect(QPoint(x, gap + caption), pictures[i].size()).adjusted(-1, -1, 0, 0));
+        x += pictures[i].width() + gap;
+    }
+    painter.end();
+    save(sheet, name);
+}
+
+kvrl::SmartPtr<kvrl::Configuration> sampleConfiguration(const char* name)
+{
+    kvrl::SmartPtr<kvrl::Configuration> configuration(new kvrl::Configuration());
+    configuration->reset();
+    configuration->measurementName = name;
+    configuration->storageDir = "Aufnahmen";
+    configuration->sampleRate = 2000;
+    configuration->timeLine = 5.0f;
+    const char* names[] = {"Druck", "Temperatur", "Kraft", "Weg"};
+    const char* units[] = {"bar", "°C", "N", "mm"};
+    for (unsigned n = 0; n < 4; ++n)
+    {
+        kvrl::Configuration::tChannel channel;
+        configuration->getChannel(n, channel);
+        channel.name = names[n];
+        channel.unit = units[n];
+        channel.gain = n == 2 ? 8.0f : 1.0f;
+        if (n == 0)
+        {
+            channel.ref1Value = 90.0f;
+            channel.ref2Value = -90.0f;
+        }
+        configuration->setChannel(channel);
+    }
+    return configuration;
+}
+
+// Every icon of the resources with its name: small ones enlarged three times and at their own size,
+// larger ones at their own size.
+void renderIconSheet()
+{
+    QStringList names;
+    QDirIterator it(QStringLiteral(":/MainApp/pix"));
+    while (it.hasNext())
+        names.append(QFileInfo(it.next()).fileName());
+    names.sort();
+
+    const int cellWidth = 260;
+    const int cellHeight = 230;
+    const int columns = 6;
+    const int rows = (names.size() + columns - 1) / columns;
+    QPixmap sheet(columns * cellWidth, rows * cellHeight);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (int i = 0; i < names.size(); ++i)
+    {
+        const QImage icon(QStringLiteral(":/MainApp/pix/") + names[i]);
+        const QRect cell((i % columns) * cellWidth, (i / columns) * cellHeight, cellWidth, cellHeight);
+        painter.setPen(QColor(0xdd, 0xe3, 0xe8));
+        painter.drawRect(cell.adjusted(0, 0, -1, -1));
+        const bool small = icon.width() <= 32;
+        painter.drawImage(QRect(cell.topLeft() + QPoint(10, 10), small ? icon.size() * 3 : icon.size()),
+                          icon);
+        if (small)
+            painter.drawImage(
+                cell.topLeft() + QPoint(cell.width() - 10 - icon.width(), cell.height() - 34 - icon.height()),
+                icon);
+        painter.setPen(Qt::black);
+        painter.drawText(cell.adjusted(10, 0, -10, -8), Qt::AlignBottom | Qt::AlignLeft,
+                         names[i] + QStringLiteral("  ") + QString::number(icon.width()) + QLatin1Char('x') +
+                             QString::number(icon.height()));
+    }
+    painter.end();
+    save(sheet, QStringLiteral("icons"));
+}
+
+void renderLanguage(const QString& language, const QStringList& projects)
+{
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("recentFileList"), projects);
+        settings.setValue(QStringLiteral("language"), language);
+    }
+
+    kvrl::MainApp window;
+    window.show();
+    settle();
+    save(withTitleBar(window), QStringLiteral("mainwindow_") + language);
+
+    grabMenus(window, QStringLiteral("menus_") + language);
+
+    for (bool channelsOnly : {false, true})
+    {
+        kvrl::DialogSettings dialog(&window, channelsOnly);
+        dialog.setConfiguration(window.configuration());
+        const QString prefix =
+            QStringLiteral("settings_") + (channelsOnly ? QStringLiteral("channelsonly_") : QString());
+        grabModal(
+            prefix, [&dialog]() { dialog.exec(); },
+            [&prefix, &language](QWidget* modal)
+            {
+                QTabWidget* tabs = modal->findChild<QTabWidget*>(QStringLiteral("tabWidget"));
+                for (int i = 0; tabs && i < tabs->count(); ++i)
+                {
+                    tabs->setCurrentIndex(i);
+                    settle();
+                    save(withTitleBar(*modal),
+                         prefix + tabs->widget(i)->objectName() + QLatin1Char('_') + language);
+                }
+            });
+    }
+
+    grabModal(QStringLiteral("about_") + language, [&window]() { window.onActionAbout(); });
+    grabModal(QStringLiteral("question_") + language,
+              [&window]()
+              {
+                  kvrl::showMessageBox(
+                      QMessageBox::Warning, QCoreApplication::translate("QObject", "Achtung"),
+                      QCoreApplication::translate(
+                          "MainApp",
+                          "Sind Sie sicher, dass Sie die Änderungen im aktuellen Projekt verwerfen wollen?"),
+                      QMessageBox::Yes | QMessageBox::No, &window);
+              });
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    outputDir = QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("snapshots")).absolutePath();
+    if (!QDir().mkpath(outputDir))
+    {
+        std::fprintf(stderr, "kvrl-snapshot: cannot create %s\n", qPrintable(outputDir));
+        return 1;
+    }
+
+    QTemporaryDir work;
+    if (!work.isValid() || !QDir::setCurrent(work.path()))
+    {
+        std::fprintf(stderr, "kvrl-snapshot: no working directory\n");
+        return 1;
+    }
+
+    kvrl::Core::instance().init(argc, argv);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       work.filePath(QStringLiteral("settings")));
+
+    QStringList projects;
+    kvrl::FileIO fileIO;
+    for (const char* name : {"Prüfstand 3", "Zugversuch"})
+    {
+        const QString path = work.filePath(QString::fromUtf8(name) + QStringLiteral(".kvrl"));
+        fileIO.write(path, sampleConfiguration(name));
+        projects.append(path);
+    }
+
+    renderIconSheet();
+    renderLanguage(QStringLiteral("de"), projects);
+    renderLanguage(QStringLiteral("en"), projects);
+
+    delete QCoreApplication::instance();
+    kvrl::Core::shutdown();
+    return failures == 0 ? 0 : 1;
+}
