@@ -2,14 +2,13 @@
 // the reference-counted handle.
 
 #include "kvrl_configuration.h"
-#include "kvrl_log.h"
+#include "kvrl_logcapture.h"
 
 #include <QtTest>
 
-#include <sstream>
-
 using kvrl::Configuration;
 using kvrl::SmartPtr;
+using kvrl::test::LogCapture;
 
 namespace
 {
@@ -23,18 +22,6 @@ public:
 
 private:
     int* _p_deletions;
-};
-
-// Captures what the global log writes during one test.
-class LogCapture
-{
-public:
-    LogCapture() { kvrl::appLog.addStreamSink("capture", &_stream, kvrl::Log::Verbose); }
-    ~LogCapture() { kvrl::appLog.removeSink("capture"); }
-    QString text() const { return QString::fromStdString(_stream.str()); }
-
-private:
-    std::ostringstream _stream;
 };
 
 } // namespace
@@ -105,8 +92,7 @@ void TestConfiguration::ninthChannelIsRefused()
     extra.name = "extra";
     c.addChannel(extra);
     QCOMPARE(c.channelCount(), 8u);
-    QVERIFY(log.text().contains(
-        QStringLiteral("[warning] ignore channel definition, max count of channels reached!\r\n")));
+    QVERIFY(log.contains("[warning] ignore channel definition, max count of channels reached!\r\n"));
 }
 
 void TestConfiguration::getAndSetChannel()
@@ -171,7 +157,7 @@ void TestConfiguration::transformation()
     QCOMPARE(ch.transformation(outScal, outIntercept), ok);
     QCOMPARE(outScal, scal);
     QCOMPARE(outIntercept, intercept);
-    QCOMPARE(log.text().contains(QStringLiteral("[warning] invalid transformation reference detected")), !ok);
+    QCOMPARE(log.contains("[warning] invalid transformation reference detected"), !ok);
 }
 
 void TestConfiguration::referenceValues_data()

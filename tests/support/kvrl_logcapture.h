@@ -16,6 +16,13 @@ public:
     LogCapture();
     ~LogCapture();
 
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    // Everything written so far, line ends included.
+    std::string text() const { return _stream.str(); }
+    bool contains(const std::string& line) const { return text().find(line) != std::string::npos; }
+
     // The lines so far, without their "\r\n".
     std::vector<std::string> lines() const;
     // How many lines contain the given text.
