@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+#include <qcustomplot.h>
+
+#include <cstdint>
+
+namespace kvrl
+{
+
+class ScopeGraph;
+
+// The strip chart of one channel. Incoming samples are folded into one
+// minimum and one maximum per pixel column, so drawing costs the same at any
+// sample rate; the raw values of the last time window are kept as well, so
+// that the columns can be rebuilt after a resize or a new scaling. The value
+// range follows the signal (automatic range) or the user's mouse.
+class ScopePlot : public QCustomPlot
+{
+    Q_OBJECT
+
+public:
+    explicit ScopePlot(QWidget* parent = nullptr);
+    ~ScopePlot() override;
+
+    // The value axis label is the name, a line feed and the unit.
+    void setName(const QString& name);
+    void setUnit(const QString& unit);
+    QString name() const { return _name; }
+    QString unit() const { return _unit; }
+
+    // Limited to 1..4000 Hz.
+    void setSampleRate(uint32_t samplesPerSecond);
+    uint32_t sampleRate() const { return _sampleRate; }
+
+    // Width of the time window in seconds, at least 0.1; the time axis shows
+    // -seconds to 0.
+    void setTimeLine(float seconds);
+    float timeLine() const { return _timeLine; }
+
+    // Every input value is shown as slope * value + offset.
+    void setTransformation(float slope, float offset);
+    float slope() const { return _slope; }
+    float offset() const { return _offset; }
+
+    void setAutoRange(bool on);
+    bool autoRange() const { return _autoRange; }
+
+    void setValueRange(float lower, float upper);
+    float rangeMin() const { return _rangeMin; }
+    float rangeMax() const { return _rangeMax; }
+
+    // A hidden time axis is painted in the background colour but keeps its
+    // space, so stacked views keep plot areas of the same size.
+    void setTimeAxisVisible(bool visible);
+    bool timeAxisVisible() const { return _timeAxisVisible; }
+
+    // Folds one input value into the current pixel column; with store set it
+    // also goes into the raw history and may widen the automatic range.
+    void addSample(float value, bool store);
+
+    void clearData();
+    void rebuildColumns();
+    void refresh();
+    void updatePlot();
+    void updateSamplesPerColumn();
+
+    float samplesPerColumn() const { return _samplesPerColumn; }
+    const QVector<float>& minColumns() const { return _minColumns; }
+    const QVector<float>& maxColumns() const { return _maxColumns; }
+    QVector<float> rawHistory() const;
+    int historySize() const { return _rawHistory.size() - _historyStart; }
+    ScopeGraph* scopeGraph() const { return _p_graph; }
+
+    // Brings both column vectors to exactly `width` entries for drawing: zeros
+    // in front while the time window is filling, the oldest columns dropped
+    // once it is full.
+    void fitColumns(int width);
+
+signals:
+    void autoRangeChanged(bool enabled);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    int historyLimit() const;
+    void storeInHistory(float value);
+    void trimColumns();
+    void applyAutoRange();
+    void setPaddedValueRange(float lowest, float highest);
+    void updateAxisLabel();
+
+    QString _unit;
+    QString _name;
+    bool _dragging = false;
+    ScopeGraph* _p_graph = nullptr;
+    float _slope = 1.0f;
+    float _offset = 0.0f;
+    uint32_t _sampleRate = 1000;
+    float _timeLine = 10.0f;
+    bool _autoRange = true;
+    float _rangeMin = -10.0f;
+    float _rangeMax = 10.0f;
+    bool _timeAxisVisible = false;
+    float _columnMin = 1.0e6f;
+    float _columnMax = -1.0e6f;
+    float _columnFill = 0.0f;
+    float _samplesPerColumn = 1.0f;
+    // Plot area width in pixels at the last updateSamplesPerColumn.
+    int _columnCount = 1;
+    QVector<float> _minColumns;
+    QVector<float> _maxColumns;
+    // The history is _rawHistory[_historyStart..]: dropping the oldest value
+    // only moves the start, and the dead front is cut off once it is as long
+    // as the live part, so a stored sample costs constant time on average.
+    QVector<float> _rawHistory;
+    int _historyStart = 0;
+};
+
+} // namespace kvrl

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "kvrl_configuration.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+
+class QCheckBox;
+class QLayout;
+
+namespace Ui
+{
+class Scope;
+}
+
+namespace kvrl
+{
+
+class ScopePlot;
+
+// The live view of one channel: its strip chart, the automatic range and
+// sensor scaling buttons beside it, and a check box in the main window's
+// channel control row that shows or hides the view.
+class ScopeWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // controlLayout, not owned, receives the visibility check box; without
+    // one the view has none.
+    ScopeWidget(QLayout* controlLayout, const SmartPtr<Configuration>& configuration);
+    ~ScopeWidget() override;
+
+    void setChannelId(int32_t channelId) { _channelId = channelId; }
+    int32_t channelId() const { return _channelId; }
+
+    // Text of the visibility check box and first line of the value axis label.
+    void setTitle(const QString& title);
+    QString title() const { return _title; }
+
+    void setConfiguration(const SmartPtr<Configuration>& configuration) { _configuration = configuration; }
+    const SmartPtr<Configuration>& configuration() const { return _configuration; }
+
+    // One voltage of the channel, kept in the history.
+    void addSample(float volts);
+    void updatePlot();
+    void retranslate();
+
+    void createVisibilityCheckBox();
+    void removeVisibilityCheckBox();
+    QCheckBox* visibilityCheckBox() const { return _p_visibilityCheckBox; }
+
+    ScopePlot* plot() const { return _p_plot; }
+
+    // Shows what the configuration now says about the channel: its scaling,
+    // its bare name as title and its unit, with the history redrawn. This is
+    // what follows an accepted sensor scaling.
+    void applyChannelSettings();
+
+signals:
+    void onScopeVisibilityChanged();
+
+public slots:
+    void onBtnToggledAutoRange(bool en);
+    void onBtnToggledScopeVisible(bool en);
+    void onAutoRangeChanged(bool enabled);
+
+private:
+    Ui::Scope* _p_ui = nullptr;
+    int32_t _channelId = 0;
+    QString _title;
+    // Guarded: the main window may delete its control row before its views.
+    QPointer<QLayout> _p_controlLayout;
+    SmartPtr<Configuration> _configuration;
+    QPointer<QCheckBox> _p_visibilityCheckBox;
+    ScopePlot* _p_plot = nullptr;
+};
+
+} // namespace kvrl

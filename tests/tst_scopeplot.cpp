@@ -1,0 +1,568 @@
+// The scope chart: folding samples into pixel columns, the raw history, the
+// automatic value range, the mouse, resizing and what the graph paints.
+
+#include "kvrl_scopefixture.h"
+#include "kvrl_scopegraph.h"
+#include "kvrl_scopeplot.h"
+
+#include <QImage>
+#include <QSignalSpy>
+#include <QWheelEvent>
+#include <QtTest>
+
+#include <memory>
+
+using namespace kvrl;
+
+namespace
+{
+
+// A plot shown inside a window, set up as the main window leaves a new view:
+// rate and time line given, automatic range off.
+struct PlotFixture
+{
+    PlotFixture(uint32_t rate, float timeLine, int width)
+    {
+        plot = new ScopePlot(&host);
+        host.resize(1000, 300);
+        host.show();
+        plot->setSampleRate(rate);
+        plot->setTimeLine(timeLine);
+        sized = test::resizePlotArea(*plot, width);
+        plot->setAutoRange(false);
+    }
+
+    void feedRamp(int count, int first = 0)
+    {
+        for (int i = first; i < first + count; ++i)
+            plot->addSample(static_cast<float>(i), true);
+    }
+
+    void feed(int count, float value)
+    {
+        for (int i = 0; i < count; ++i)
+            plot->addSample(value, true);
+    }
+
+    QPoint centre() const { return plot->axisRect()->rect().center(); }
+
+    QWidget host;
+    ScopePlot* plot = nullptr;
+    bool sized = false;
+};
+
+QCPRange range(const ScopePlot& plot)
+{
+    return plot.yAxis->range();
+}
+
+bool closeTo(double a, double b, double tolerance = 1e-4)
+{
+    return qAbs(a - b) <= tolerance;
+}
+
+void sendMouse(QWidget* widget, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, pos, widget->mapToGlobal(pos), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+void sendWheel(QWidget* widget, QPoint pos, int steps)
+{
+    QWheelEvent event(pos, widget->mapToGlobal(pos), QPoint(), QPoint(0, 120 * steps), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(widget, &event);
+}
+
+bool isTrace(QRgb pixel)
+{
+    return qBlue(pixel) - qRed(pixel) > 60;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(ScopeGraph::tDrawMode)
+
+class TestScopePlot : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sampleRateAndTimeLineLimits_data();
+    void sampleRateAndTimeLineLimits();
+    void newPlotDefaults();
+    void columnsFollowRateTimeLineAndWidth_data();
+    void columnsFollowRateTimeLineAndWidth();
+    void columnsOfARampCoverTheirSamplesWithoutGaps();
+    void emptyPartOfTheWindowShowsZerosAndClearStartsAnew();
+    void resizeRebuildsColumnsFromTheHistory();
+    void drawModeIsChosenOnResizeOnly();
+    void transformationRedrawsTheHistory();
+    void automaticRangeFollowsCompletedColumns();
+    void constantSignalKeepsAUsableRange_data();
+    void constantSignalKeepsAUsableRange();
+    void switchingAutoRangeOnWithoutLiveSamples();
+    void valueRangeAwayFromTheOldOne();
+    void manualRangeAllowsValueAxisPanAndZoomOnly();
+    void doubleClickTogglesAutoRange();
+    void dragSwitchesAutoRangeOffAndPansValueAxis();
+    void dragWithManualRangeSignalsNothing();
+    void wheelSwitchesAutoRangeOffAndZoomsValueAxis();
+    void traceReachesTheRightEdge_data();
+    void traceReachesTheRightEdge();
+};
+
+void TestScopePlot::sampleRateAndTimeLineLimits_data()
+{
+    QTest::addColumn<uint>("rate");
+    QTest::addColumn<float>("timeLine");
+    QTest::addColumn<uint>("expectedRate");
+    QTest::addColumn<float>("expectedTimeLine");
+
+    QTest::newRow("0 Hz is 1 Hz") << 0u << 10.0f << 1u << 10.0f;
+    QTest::newRow("5000 Hz is 4000 Hz") << 5000u << 10.0f << 4000u << 10.0f;
+    QTest::newRow("in range") << 2000u << 2.5f << 2000u << 2.5f;
+    QTest::newRow("0.05 s is 0.1 s") << 1000u << 0.05f << 1000u << 0.1f;
+    QTest::newRow("negative time line") << 1000u << -3.0f << 1000u << 0.1f;
+}
+
+void TestScopePlot::sampleRateAndTimeLineLimits()
+{
+    QFETCH(uint, rate);
+    QFETCH(float, timeLine);
+    QFETCH(uint, expectedRate);
+    QFETCH(float, expectedTimeLine);
+
+    PlotFixture f(rate, timeLine, 400);
+    QVERIFY(f.sized);
+    QCOMPARE(f.plot->sampleRate(), expectedRate);
+    QCOMPARE(f.plot->timeLine(), expectedTimeLine);
+    QCOMPARE(f.plot->xAxis->range().lower, -static_cast<double>(expectedTimeLine));
+    QCOMPARE(f.plot->xAxis->range().upper, 0.0);
+    QCOMPARE(f.plot->samplesPerColumn(), static_cast<float>(expectedRate) * expectedTimeLine / 400.0f);
+}
+
+void TestScopePlot::newPlotDefaults()
+{
+    ScopePlot plot;
+    QVERIFY(plot.autoRange());
+    QCOMPARE(plot.sampleRate(), 1000u);
+    QCOMPARE(plot.timeLine(), 10.0f);
+    QCOMPARE(range(plot), QCPRange(-2.4f, 2.4f));
+    QCOMPARE(plot.plottableCount(), 1);
+    QCOMPARE(plot.plottable(0), static_cast<QCPAbstractPlottable*>(plot.scopeGraph()));
+    QVERIFY(!plot.scopeGraph()->adaptiveSampling());
+    QCOMPARE(plot.scopeGraph()->drawMode(), ScopeGraph::ColumnLines);
+
+    // One tick per second, whatever the time line.
+    auto ticker = plot.xAxis->ticker().dynamicCast<QCPAxisTickerFixed>();
+    QVERIFY(ticker);
+    QCOMPARE(ticker->tickStep(), 1.0);
+    QCOMPARE(ticker->scaleStrategy(), QCPAxisTickerFixed::ssNone);
+
+    // The time axis is painted in the background colour until it is shown.
+    QVERIFY(!plot.timeAxisVisible());
+    QCOMPARE(plot.xAxis->tickLabelColor(), QColor(Qt::white));
+    plot.setTimeAxisVisible(true);
+    QCOMPARE(plot.xAxis->tickLabelColor(), QColor(0, 0, 0, 255));
+    QCOMPARE(plot.xAxis->basePen().color(), QColor(0, 0, 0, 255));
+
+    plot.setName(QStringLiteral("1: ch 0"));
+    plot.setUnit(QStringLiteral("bar"));
+    QCOMPARE(plot.yAxis->label(), QStringLiteral("1: ch 0\nbar"));
+}
+
+void TestScopePlot::columnsFollowRateTimeLineAndWidth_data()
+{
+    QTest::addColumn<uint>("rate");
+    QTest::addColumn<float>("timeLine");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("fed");
+    QTest::addColumn<float>("samplesPerColumn");
+    QTest::addColumn<ScopeGraph::tDrawMode>("mode");
+    QTest::addColumn<int>("historySize");
+    QTest::addColumn<int>("newestColumnSamples");
+
+    QTest::newRow("1000 Hz, 10 s, 500 px")
+        << 1000u << 10.0f << 500 << 12000 << 20.0f << ScopeGraph::ColumnLines << 10000 << 20;
+    QTest::newRow("100 Hz, 1 s, 500 px")
+        << 100u << 1.0f << 500 << 700 << 0.2f << ScopeGraph::MaxPolyline << 100 << 1;
+    QTest::newRow("4000 Hz, 0.5 s, 800 px: 2.5 per column")
+        << 4000u << 0.5f << 800 << 5000 << 2.5f << ScopeGraph::ColumnLines << 2000 << 2;
+    QTest::newRow("500 Hz, 50 s, 400 px: 62.5 per column")
+        << 500u << 50.0f << 400 << 30000 << 62.5f << ScopeGraph::ColumnLines << 25000 << 62;
+}
+
+void TestScopePlot::columnsFollowRateTimeLineAndWidth()
+{
+    QFETCH(uint, rate);
+    QFETCH(float, timeLine);
+    QFETCH(int, width);
+    QFETCH(int, fed);
+    QFETCH(float, samplesPerColumn);
+    QFETCH(ScopeGraph::tDrawMode, mode);
+    QFETCH(int, historySize);
+    QFETCH(int, newestColumnSamples);
+
+    PlotFixture f(rate, timeLine, width);
+    QVERIFY(f.sized);
+    QCOMPARE(f.plot->samplesPerColumn(), samplesPerColumn);
+    QCOMPARE(f.plot->scopeGraph()->drawMode(), mode);
+
+    f.feedRamp(fed);
+    const QVector<float> history = f.plot->rawHistory();
+    QCOMPARE(history.size(), historySize);
+    QCOMPARE(history.first(), static_cast<float>(fed - historySize));
+    QCOMPARE(history.last(), static_cast<float>(fed - 1));
+
+    f.plot->replot();
+    QCOMPARE(f.plot->minColumns().size(), width);
+    QCOMPARE(f.plot->maxColumns().size(), width);
+    // The newest column ends with the last sample and starts at the value
+    // that completed the column before it.
+    QCOMPARE(f.plot->maxColumns().last(), static_cast<float>(fed - 1));
+    QCOMPARE(f.plot->minColumns().last(), static_cast<float>(fed - 1 - newestColumnSamples));
+}
+
+void TestScopePlot::columnsOfARampCoverTheirSamplesWithoutGaps()
+{
+    PlotFixture f(1000, 10.0f, 500);
+    QVERIFY(f.sized);
+    f.feedRamp(10000);
+    f.plot->replot();
+    const QVector<float>& minima = f.plot->minColumns();
+    const QVector<float>& maxima = f.plot->maxColumns();
+    QCOMPARE(minima.size(), 500);
+    QCOMPARE(minima[0], 0.0f);
+    QCOMPARE(maxima[0], 19.0f);
+    for (int k = 1; k < 500; ++k)
+    {
+        QCOMPARE(minima[k], static_cast<float>(20 * k - 1));
+        QCOMPARE(maxima[k], static_cast<float>(20 * k + 19));
+    }
+
+    // Samples folded without storing change the columns, not the history.
+    f.plot->addSample(1.0e4f, false);
+    QCOMPARE(f.plot->historySize(), 10000);
+}
+
+void TestScopePlot::emptyPartOfTheWindowShowsZerosAndClearStartsAnew()
+{
+    PlotFixture f(1000, 10.0f, 500);
+    QVERIFY(f.sized);
+    f.feed(5000, 1.0f);
+    f.plot->replot();
+    QVector<float> expected(250, 0.0f);
+    expected += QVector<float>(250, 1.0f);
+    QCOMPARE(f.plot->minColumns(), expected);
+    QCOMPARE(f.plot->maxColumns(), expected);
+
+    f.plot->clearData();
+    QCOMPARE(f.plot->historySize(), 0);
+    QCOMPARE(f.plot->minColumns(), QVector<float>(500, 0.0f));
+
+    // The next samples start a new trace at the right edge.
+    f.feed(20, 2.0f);
+    f.plot->replot();
+    QCOMPARE(f.plot->maxColumns().last(), 2.0f);
+    QCOMPARE(f.plot->maxColumns().at(498), 0.0f);
+    QCOMPARE(f.plot->historySize(), 20);
+}
+
+void TestScopePlot::resizeRebuildsColumnsFromTheHistory()
+{
+    PlotFixture f(1000, 10.0f, 500);
+    QVERIFY(f.sized);
+    f.feedRamp(10000);
+    QVERIFY(test::resizePlotArea(*f.plot, 250));
+    QCOMPARE(f.plot->samplesPerColumn(), 40.0f);
+    QCOMPARE(f.plot->historySize(), 10000);
+    QCOMPARE(f.plot->minColumns().size(), 250);
+    QCOMPARE(f.plot->maxColumns().first(), 39.0f);
+    QCOMPARE(f.plot->minColumns().last(), 9959.0f);
+    QCOMPARE(f.plot->maxColumns().last(), 9999.0f);
+
+    QVERIFY(test::resizePlotArea(*f.plot, 1000));
+    QCOMPARE(f.plot->samplesPerColumn(), 10.0f);
+    QCOMPARE(f.plot->maxColumns().last(), 9999.0f);
+    QCOMPARE(f.plot->minColumns().last(), 9989.0f);
+}
+
+void TestScopePlot::drawModeIsChosenOnResizeOnly()
+{
+    PlotFixture f(100, 1.0f, 500);
+    QVERIFY(f.sized);
+    QCOMPARE(f.plot->scopeGraph()->drawMode(), ScopeGraph::MaxPolyline);
+    QVERIFY(test::resizePlotArea(*f.plot, 100));
+    QCOMPARE(f.plot->samplesPerColumn(), 1.0f);
+    QCOMPARE(f.plot->scopeGraph()->drawMode(), ScopeGraph::ColumnLines);
+
+    f.plot->setSampleRate(10);
+    QCOMPARE(f.plot->scopeGraph()->drawMode(), ScopeGraph::ColumnLines);
+    QVERIFY(test::resizePlotArea(*f.plot, 200));
+    QCOMPARE(f.plot->scopeGraph()->drawMode(), ScopeGraph::MaxPolyline);
+}
+
+void TestScopePlot::transformationRedrawsTheHistory()
+{
+    PlotFixture f(1000, 10.0f, 500);
+    QVERIFY(f.sized);
+    f.feedRamp(10000);
+    f.plot->setTransformation(2.0f, 1.0f);
+    QCOMPARE(f.plot->maxColumns().last(), 2.0f * 9999.0f + 1.0f);
+    QCOMPARE(f.plot->minColumns().first(), 1.0f);
+    // The history keeps the untransformed input.
+    QCOMPARE(f.plot->rawHistory().last(), 9999.0f);
+    f.plot->addSample(10000.0f, true);
+    QCOMPARE(f.plot->rawHistory().last(), 10000.0f);
+}
+
+void TestScopePlot::automaticRangeFollowsCompletedColumns()
+{
+    PlotFixture f(1000, 10.0f, 500);
+    QVERIFY(f.sized);
+    const QCPRange manual = range(*f.plot);
+    f.feed(100, 1.0f);
+    QCOMPARE(range(*f.plot), manual);
+
+    f.plot->clearData();
+    f.plot->setAutoRange(true);
+    // 0.000 .. 0.999; the values completing columns are those at 19, 39, ... 999.
+    for (int i = 0; i < 1000; ++i)
+        f.plot->addSample(0.001f * static_cast<float>(i), true);
+    QVERIFY(closeTo(f.plot->rangeMin(), 0.019));
+    QVERIFY(closeTo(f.plot->rangeMax(), 0.999));
+    QVERIFY(closeTo(range(*f.plot).lower, 0.019 - 0.098));
+    QVERIFY(closeTo(range(*f.plot).upper, 0.999 + 0.098));
+
+    // A short spike that completes no column does not widen the range.
+    f.plot->addSample(50.0f, true);
+    QVERIFY(closeTo(range(*f.plot).upper, 0.999 + 0.098));
+
+    // The range is kept when automatic range is switched off.
+    const QCPRange automatic = range(*f.plot);
+    f.plot->setAutoRange(false);
+    f.feed(100, -5.0f);
+    QCOMPARE(range(*f.plot), automatic);
+}
+
+void TestScopePlot::constantSignalKeepsAUsableRange_data()
+{
+    QTest::addColumn<float>("value");
+    QTest::addColumn<double>("lower");
+    QTest::addColumn<double>("upper");
+
+    QTest::newRow("1.5 V") << 1.5f << 1.35 << 1.65;
+    QTest::newRow("-1000 bar") << -1000.0f << -1100.0 << -900.0;
+    QTest::newRow("0 V") << 0.0f << -0.001 << 0.001;
+}
+
+// Regression: a signal without span collapsed the value axis to one value.
+void TestScopePlot::constantSignalKeepsAUsableRange()
+{
+    QFETCH(float, value);
+    QFETCH(double, lower);
+    QFETCH(double, upper);
+
+    PlotFixture f(1000, 10.0f, 500);
+    QVERIFY(f.sized);
+    f.plot->setAutoRange(true);
+    f.feed(200, value);
+    QVERIFY2(closeTo(range(*f.plot).lower, lower), qPrintable(QString::number(range(*f.plot).lower)));
+    QVERIFY2(closeTo(range(*f.plot).upper, upper), qPrintable(QString::number(range(*f.plot).upper)));
+}
+
+void TestScopePlot::switchingAutoRangeOnWithoutLiveSamples()
+{
+    PlotFixture f(1000, 10.0f, 500);
+    QVERIFY(f.sized);
+
+    // No history: the range stays as it was.
+    f.plot->setValueRange(-1.0f, 4.0f);
+    f.plot->setAutoRange(true);
+    QCOMPARE(range(*f.plot), QCPRange(-1.0, 4.0));
+
+    // A stopped acquisition left a history between -0.5 and 1.5; shown with
+    // slope 2 that is -1 .. 3, plus 10 % of the span on each side.
+    f.plot->setAutoRange(false);
+    f.plot->setTransformation(2.0f, 0.0f);
+    f.feed(300, -0.5f);
+    f.feed(300, 1.5f);
+    f.feed(300, 0.2f);
+    f.plot->setAutoRange(true);
+    QVERIFY(closeTo(range(*f.plot).lower, -1.4));
+    QVERIFY(closeTo(range(*f.plot).upper, 3.4));
+    // A resize rebuilds without touching that range.
+    QVERIFY(test::resizePlotArea(*f.plot, 400));
+    QVERIFY(closeTo(range(*f.plot).lower, -1.4));
+
+    // Live columns define the range anew once they arrive.
+    f.feed(200, 0.25f);
+    QVERIFY(closeTo(range(*f.plot).lower, 0.45));
+    QVERIFY(closeTo(range(*f.plot).upper, 0.55));
+}
+
+// Regression: setting the bounds one after the other let the axis reorder
+// them when the new range lay beyond the old one.
+void TestScopePlot::valueRangeAwayFromTheOldOne()
+{
+    ScopePlot plot;
+    plot.setValueRange(5.0f, 10.0f);
+    QCOMPARE(range(plot), QCPRange(5.0, 10.0));
+    plot.setValueRange(-20.0f, -10.0f);
+    QCOMPARE(range(plot), QCPRange(-20.0, -10.0));
+    QCOMPARE(plot.rangeMin(), -20.0f);
+    QCOMPARE(plot.rangeMax(), -10.0f);
+}
+
+void TestScopePlot::manualRangeAllowsValueAxisPanAndZoomOnly()
+{
+    ScopePlot plot;
+    plot.setAutoRange(true);
+    QVERIFY(!plot.interactions().testFlag(QCP::iRangeDrag));
+    QVERIFY(!plot.interactions().testFlag(QCP::iRangeZoom));
+
+    plot.setAutoRange(false);
+    QVERIFY(plot.interactions().testFlag(QCP::iRangeDrag));
+    QVERIFY(plot.interactions().testFlag(QCP::iRangeZoom));
+    QCOMPARE(plot.axisRect()->rangeDrag(), Qt::Orientations(Qt::Vertical));
+    QVERIFY(plot.axisRect()->rangeZoomAxes(Qt::Horizontal).isEmpty());
+    QCOMPARE(plot.axisRect()->rangeZoomAxes(Qt::Vertical), QList<QCPAxis*>{plot.yAxis});
+}
+
+void TestScopePlot::doubleClickTogglesAutoRange()
+{
+    PlotFixture f(1000, 10.0f, 500);
+    QVERIFY(f.sized);
+    QSignalSpy spy(f.plot, &ScopePlot::autoRangeChanged);
+    QVERIFY(spy.isValid());
+
+    QTest::mouseDClick(f.plot, Qt::LeftButton, Qt::NoModifier, f.centre());
+    QVERIFY(f.plot->autoRange());
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toBool(), true);
+
+    QTest::mouseDClick(f.plot, Qt::LeftButton, Qt::NoModifier, f.centre());
+    QVERIFY(!f.plot->autoRange());
+    QCOMPARE(spy.count(), 2);
+    QCOMPARE(spy.at(1).at(0).toBool(), false);
+}
+
+void TestScopePlot::dragSwitchesAutoRangeOffAndPansValueAxis()
+{
+    PlotFixture f(1000, 10.0f, 500);
+    QVERIFY(f.sized);
+    f.plot->setAutoRange(true);
+    QSignalSpy spy(f.plot, &ScopePlot::autoRangeChanged);
+    QVERIFY(spy.isValid());
+    const QCPRange timeRange = f.plot->xAxis->range();
+    const QCPRange before = range(*f.plot);
+    const QPoint start = f.centre();
+
+    sendMouse(f.plot, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    QVERIFY(f.plot->autoRange());
+    sendMouse(f.plot, QEvent::MouseMove, start + QPoint(10, 10), Qt::LeftButton);
+    QVERIFY(!f.plot->autoRange());
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toBool(), false);
+    // The drag starts where automatic range was left, so nothing jumps.
+    QCOMPARE(range(*f.plot), before);
+
+    sendMouse(f.plot, QEvent::MouseMove, start + QPoint(60, 40), Qt::LeftButton);
+    sendMouse(f.plot, QEvent::MouseButtonRelease, start + QPoint(60, 40), Qt::NoButton);
+    const QCPRange after = range(*f.plot);
+    QVERIFY(after.upper > before.upper);
+    QVERIFY(closeTo(after.size(), before.size()));
+    QCOMPARE(f.plot->xAxis->range(), timeRange);
+    QCOMPARE(spy.count(), 1);
+}
+
+void TestScopePlot::dragWithManualRangeSignalsNothing()
+{
+    PlotFixture f(1000, 10.0f, 500);
+    QVERIFY(f.sized);
+    QSignalSpy spy(f.plot, &ScopePlot::autoRangeChanged);
+    QVERIFY(spy.isValid());
+    const QCPRange before = range(*f.plot);
+    const QPoint start = f.centre();
+    sendMouse(f.plot, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    sendMouse(f.plot, QEvent::MouseMove, start + QPoint(0, 30), Qt::LeftButton);
+    sendMouse(f.plot, QEvent::MouseButtonRelease, start + QPoint(0, 30), Qt::NoButton);
+    QVERIFY(range(*f.plot).upper > before.upper);
+    QVERIFY(!f.plot->autoRange());
+    QCOMPARE(spy.count(), 0);
+
+    // Moving without a button pressed does nothing either.
+    f.plot->setAutoRange(true);
+    sendMouse(f.plot, QEvent::MouseMove, start + QPoint(5, 5), Qt::NoButton);
+    QVERIFY(f.plot->autoRange());
+    QCOMPARE(spy.count(), 0);
+}
+
+void TestScopePlot::wheelSwitchesAutoRangeOffAndZoomsValueAxis()
+{
+    PlotFixture f(1000, 10.0f, 500);
+    QVERIFY(f.sized);
+    f.plot->setAutoRange(true);
+    QSignalSpy spy(f.plot, &ScopePlot::autoRangeChanged);
+    QVERIFY(spy.isValid());
+    const QCPRange timeRange = f.plot->xAxis->range();
+    const double sizeBefore = range(*f.plot).size();
+
+    sendWheel(f.plot, f.centre(), 1);
+    QVERIFY(!f.plot->autoRange());
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toBool(), false);
+    QVERIFY(range(*f.plot).size() < sizeBefore);
+    QCOMPARE(f.plot->xAxis->range(), timeRange);
+
+    sendWheel(f.plot, f.centre(), -2);
+    QVERIFY(range(*f.plot).size() > sizeBefore);
+    QCOMPARE(spy.count(), 1);
+}
+
+void TestScopePlot::traceReachesTheRightEdge_data()
+{
+    QTest::addColumn<uint>("rate");
+    QTest::addColumn<float>("timeLine");
+    QTest::addColumn<int>("samplesAtTwo");
+    QTest::addColumn<ScopeGraph::tDrawMode>("mode");
+
+    QTest::newRow("column lines") << 1000u << 10.0f << 20 << ScopeGraph::ColumnLines;
+    QTest::newRow("max polyline") << 100u << 1.0f << 1 << ScopeGraph::MaxPolyline;
+}
+
+// The newest column belongs on the last pixel column of the plot area, not
+// one to the left of it.
+void TestScopePlot::traceReachesTheRightEdge()
+{
+    QFETCH(uint, rate);
+    QFETCH(float, timeLine);
+    QFETCH(int, samplesAtTwo);
+    QFETCH(ScopeGraph::tDrawMode, mode);
+
+    PlotFixture f(rate, timeLine, 500);
+    QVERIFY(f.sized);
+    QCOMPARE(f.plot->scopeGraph()->drawMode(), mode);
+    f.feed(static_cast<int>(rate * timeLine) - samplesAtTwo, 0.0f);
+    f.feed(samplesAtTwo, 2.0f);
+    f.plot->replot(QCustomPlot::rpImmediateRefresh);
+    const QImage image = f.plot->grab().toImage();
+
+    const int right = f.plot->axisRect()->rect().right();
+    const int middle = qRound(f.plot->yAxis->coordToPixel(1.0));
+    const int high = qRound(f.plot->yAxis->coordToPixel(1.8));
+    QVERIFY(isTrace(image.pixel(right, high)));
+    QVERIFY(isTrace(image.pixel(right, middle)));
+    QVERIFY(!isTrace(image.pixel(right - 3, middle)));
+    // The flat part of the trace is drawn as well.
+    const int zero = qRound(f.plot->yAxis->coordToPixel(0.0));
+    // (Away from the value axis ticks; antialiasing may split the line
+    // between two rows.)
+    const int x = f.plot->axisRect()->rect().left() + 20;
+    QVERIFY(isTrace(image.pixel(x, zero)) || isTrace(image.pixel(x, zero - 1)));
+}
+
+QTEST_MAIN(TestScopePlot)
+#include "tst_scopeplot.moc"
