@@ -329,4 +329,19 @@ Bitte beenden Sie sie zuerst.</translation>
         <translation>Abbrechen</translation>
     </message>
 </context>
+<context>
+    <name>Scope</name>
+    <message>
+        <source>Scope</source>
+        <translation>Scope</translation>
+    </message>
+    <message>
+        <source>Automatic signal range</source>
+        <translation>Anzeige automatisch anpassen</translation>
+    </message>
+    <message>
+        <source>Scale sensor signal</source>
+        <translation>Signal skalieren</translation>
+    </message>
+</context>
 </TS>

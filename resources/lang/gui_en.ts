@@ -328,4 +328,19 @@ Bitte beenden Sie sie zuerst.</source>
         <translation>Cancel</translation>
     </message>
 </context>
+<context>
+    <name>Scope</name>
+    <message>
+        <source>Scope</source>
+        <translation>Scope</translation>
+    </message>
+    <message>
+        <source>Automatic signal range</source>
+        <translation>Auto-fit</translation>
+    </message>
+    <message>
+        <source>Scale sensor signal</source>
+        <translation>Scale sensor signal</translation>
+    </message>
+</context>
 </TS>
