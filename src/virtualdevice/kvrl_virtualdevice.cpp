@@ -9,6 +9,7 @@ namespace
 {
 
 const int keptRecords = 500;
+const int keptBytes = 65536;
 
 struct tIdentityEntry
 {
@@ -204,33 +205,39 @@ bool VirtualDevice::matches(const tCommand& command, const QByteArray& header) c
 void VirtualDevice::receive(const QByteArray& bytes, int64_t nowMs)
 {
     _nowMs = nowMs;
+    _receivedBytes.append(bytes);
+    if (_receivedBytes.size() > keptBytes)
+        _receivedBytes.remove(0, _receivedBytes.size() - keptBytes);
     for (char c : bytes)
+        receiveByte(c);
+}
+
+void VirtualDevice::receiveByte(char c)
+{
+    if (_inBlock)
     {
-        if (_inBlock)
-        {
-            receiveBlockByte(c);
-            continue;
-        }
-        if (c == '#' && _line.isEmpty())
-        {
-            _inBlock = true;
-            _blockHeader.clear();
-            _blockPayload.clear();
-            _blockRemaining = -1;
-            continue;
-        }
-        if (c != '\n')
-        {
-            _line.append(c);
-            continue;
-        }
-        if (_line.endsWith('\r'))
-            _line.chop(1);
-        const QByteArray line = _line;
-        _line.clear();
-        if (!line.isEmpty())
-            execute(line);
+        receiveBlockByte(c);
+        return;
     }
+    if (c == '#' && _line.isEmpty())
+    {
+        _inBlock = true;
+        _blockHeader.clear();
+        _blockPayload.clear();
+        _blockRemaining = -1;
+        return;
+    }
+    if (c != '\n')
+    {
+        _line.append(c);
+        return;
+    }
+    if (_line.endsWith('\r'))
+        _line.chop(1);
+    const QByteArray line = _line;
+    _line.clear();
+    if (!line.isEmpty())
+        execute(line);
 }
 
 void VirtualDevice::receiveBlockByte(char c)
@@ -243,7 +250,7 @@ void VirtualDevice::receiveBlockByte(char c)
             // Not a block after all; the bytes become an ordinary line.
             _inBlock = false;
             _line = '#' + _blockHeader;
-            receive(QByteArray(1, c), _nowMs);
+            receiveByte(c);
             return;
         }
         _blockHeader.append(c);
@@ -383,6 +390,7 @@ void VirtualDevice::clearReceived()
 {
     _receivedCommands.clear();
     _receivedBlocks.clear();
+    _receivedBytes.clear();
 }
 
 void VirtualDevice::keepLatest(QList<QByteArray>& list, const QByteArray& entry)

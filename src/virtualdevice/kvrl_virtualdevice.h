@@ -95,10 +95,12 @@ public:
     // pending output are lost. Identity and storage survive.
     void powerCycle();
 
-    // What the host sent: complete command lines without line end, and
-    // received blocks' payloads. Kept for inspection, the latest few hundred.
+    // What the host sent: complete command lines without line end and the
+    // payloads of received blocks, the latest few hundred of each.
     QList<QByteArray> receivedCommands() const { return _receivedCommands; }
     QList<QByteArray> receivedBlocks() const { return _receivedBlocks; }
+    // Every byte the host sent, the latest 64 KiB.
+    QByteArray receivedBytes() const { return _receivedBytes; }
     void clearReceived();
 
     // One line "key=value ..." describing the device.
@@ -121,6 +123,7 @@ private:
     void addStandardCommands();
     void execute(const QByteArray& line);
     bool matches(const tCommand& command, const QByteArray& header) const;
+    void receiveByte(char c);
     void receiveBlockByte(char c);
     void emitBytes(const QByteArray& bytes);
     static void keepLatest(QList<QByteArray>& list, const QByteArray& entry);
@@ -149,6 +152,7 @@ private:
 
     QList<QByteArray> _receivedCommands;
     QList<QByteArray> _receivedBlocks;
+    QByteArray _receivedBytes;
 };
 
 } // namespace kvrl
