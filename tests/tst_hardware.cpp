@@ -1,6 +1,5 @@
 // Device control against the virtual device: port choice, identification,
-// the device check, configuration, streaming, connection supervision and
-// reconnection after an unplug.
+// the device check, connection supervision and reconnection after an unplug.
 
 #include "kvrl_devdialog.h"
 #include "kvrl_hardware.h"
@@ -59,6 +58,7 @@ class TestHardware_ : public QObject
 
 private slots:
     void initTestCase();
+    void signalsAndSlotsAsConnectedByName();
     void configuredPortIsACandidate();
     void noCandidate();
     void unopenableCandidate();
@@ -74,6 +74,38 @@ private slots:
 void TestHardware_::initTestCase()
 {
     qunsetenv(Hardware::portVariable);
+}
+
+void TestHardware_::signalsAndSlotsAsConnectedByName()
+{
+    // The main window connects these by their signature strings, which only
+    // fail when the program runs.
+    const QStringList expected = {
+        QStringLiteral("onHardwareConnectionResult(bool)"),
+        QStringLiteral("onHardwareDeviceResults(bool,bool,Hardware::tDeviceType,QString)"),
+        QStringLiteral("onHardwareAlive(bool)"),
+        QStringLiteral("onDataErasureResults(bool)"),
+        QStringLiteral("onDataStoreResults(bool,bool,uint)"),
+        QStringLiteral("onDataLoggingResults(bool)"),
+        QStringLiteral("onIsLoggingResult(bool)"),
+        QStringLiteral("onOpenResults(bool)"),
+        QStringLiteral("onResponseReady(bool,QByteArray,QByteArray)"),
+        QStringLiteral("onDataReady(QByteArray)"),
+        QStringLiteral("onDataTimeout()")};
+    const QMetaObject& meta = Hardware::staticMetaObject;
+    QCOMPARE(meta.methodCount() - meta.methodOffset(), expected.size());
+    for (int i = 0; i < expected.size(); ++i)
+    {
+        const QMetaMethod method = meta.method(meta.methodOffset() + i);
+        QCOMPARE(QString::fromLatin1(method.methodSignature()), expected.at(i));
+        QCOMPARE(method.methodType(), i < 7 ? QMetaMethod::Signal : QMetaMethod::Slot);
+    }
+
+    Hardware hardware;
+    QObject receiver;
+    QVERIFY(QObject::connect(&hardware,
+                             SIGNAL(onHardwareDeviceResults(bool, bool, Hardware::tDeviceType, QString)),
+                             &receiver, SLOT(deleteLater())));
 }
 
 void TestHardware_::configuredPortIsACandidate()
