@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QStringList>
+
+class QRadioButton;
+
+namespace kvrl
+{
+
+// Lets the user pick one of several candidate device ports: one radio button
+// per port label, the first one checked, and an OK button.
+class devdialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit devdialog(const QStringList& labels, QWidget* parent = nullptr);
+    ~devdialog() override;
+
+    // Index of the checked port, 0 when none is checked.
+    int selectedIndex() const;
+
+private:
+    QList<QRadioButton*> _radioButtons;
+};
+
+} // namespace kvrl

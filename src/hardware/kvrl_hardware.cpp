@@ -1,0 +1,257 @@
+#include "kvrl_hardware.h"
+
+#include "kvrl_devdialog.h"
+#include "kvrl_log.h"
+#include "kvrl_serialcom.h"
+
+#include <QFileInfo>
+#include <QSerialPortInfo>
+#include <QWidget>
+
+#include <string>
+
+namespace kvrl
+{
+
+namespace
+{
+
+// The names the device family answers "*IDN?" with. The first two are also
+// the type names handed to the rest of the program.
+const char* const identificationTable[4] = {"VDX, kx410-8-basic", "VDX, kx410-8-logger",
+                                            "zelquarin, kx520-8-basic", "zelquarin, kx520-8-logger"};
+
+struct tUsbId
+{
+    uint16_t vendorId;
+    uint16_t productId;
+};
+// FTDI FT232 USB serial converter and the STMicroelectronics virtual COM port.
+const tUsbId knownConverters[2] = {{0x0403, 0x6001}, {0x0483, 0x5740}};
+
+std::string toStd(const QByteArray& bytes)
+{
+    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+} // namespace
+
+const char* const Hardware::portVariable = "KAVREL_PORT";
+
+Hardware::Hardware(QObject* parent) : QObject(parent)
+{
+    qRegisterMetaType<Hardware::tDeviceType>("Hardware::tDeviceType");
+}
+
+Hardware::~Hardware()
+{
+    deleteSerialCom();
+}
+
+QList<tPortInfo> Hardware::availablePorts()
+{
+    QList<tPortInfo> ports;
+    const QList<QSerialPortInfo> systemPorts = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo& port : systemPorts)
+    {
+        bool known = false;
+        for (const tUsbId& id : knownConverters)
+            known =
+                known || (port.vendorIdentifier() == id.vendorId && port.productIdentifier() == id.productId);
+        if (!known)
+            continue;
+        tPortInfo info;
+        info.portName = port.systemLocation();
+        info.busy = port.isBusy();
+        info.vendorId = port.hasVendorIdentifier() ? port.vendorIdentifier() : 0;
+        info.productId = port.hasProductIdentifier() ? port.productIdentifier() : 0;
+        info.manufacturer = port.manufacturer();
+        info.description = port.description();
+        ports.append(info);
+    }
+
+    const QString configured = qEnvironmentVariable(portVariable);
+    if (!configured.isEmpty() && QFileInfo::exists(configured))
+    {
+        tPortInfo info;
+        info.portName = configured;
+        info.vendorId = knownConverters[0].vendorId;
+        info.productId = knownConverters[0].productId;
+        info.manufacturer = QStringLiteral("configured by hand");
+        info.description = QStringLiteral("serial port named by ") + QString::fromLatin1(portVariable);
+        ports.append(info);
+    }
+    return ports;
+}
+
+QList<tPortInfo> Hardware::enumeratePorts() const
+{
+    return availablePorts();
+}
+
+bool Hardware::open()
+{
+    _hasLoggedData = false;
+    _state = Initial;
+    deleteSerialCom();
+
+    _p_serialCom = new SerialCom(this);
+    connect(_p_serialCom, &SerialCom::onOpenResults, this, &Hardware::onOpenResults);
+    connect(_p_serialCom, &SerialCom::onResponseReady, this, &Hardware::onResponseReady);
+    connect(_p_serialCom, &SerialCom::onDataReady, this, &Hardware::onDataReady);
+    connect(_p_serialCom, &SerialCom::onDataTimeout, this, &Hardware::onDataTimeout);
+
+    const QList<tPortInfo> candidates = enumeratePorts();
+    _statusText.clear();
+    if (candidates.isEmpty())
+    {
+        _statusText = tr("Zelquarin-Hardware wurde nicht gefunden. Überprüfen Sie den Anschluss.");
+        _state = NotAvailable;
+        return false;
+    }
+
+    _state = Opening;
+    const int index = choosePort(candidates);
+    const tPortInfo& chosen = candidates.at(index);
+    appLog.select(Log::Debug) << "opening the device " << toStd(chosen.portName.toUtf8()) << std::endl;
+
+    if (_p_serialCom->open(chosen))
+    {
+        _lastPortIndex = index;
+        return true;
+    }
+    appLog.select(Log::Warning) << "could not open the device " << std::endl;
+    _statusText = tr("Es besteht keine Verbindung zur Zelquarin-Hardware.");
+    _state = NotAvailable;
+    return false;
+}
+
+// A remembered port that is no longer in the list is treated as if none was
+// remembered. With several candidates the user picks one.
+int Hardware::choosePort(const QList<tPortInfo>& candidates)
+{
+    if (_lastPortIndex >= 0 && _lastPortIndex < candidates.size())
+    {
+        appLog.select(Log::Debug) << "trying to open the last known device ..." << std::endl;
+        return _lastPortIndex;
+    }
+    if (candidates.size() == 1)
+        return 0;
+
+    QStringList labels;
+    for (const tPortInfo& port : candidates)
+    {
+        QString label = port.manufacturer + QStringLiteral("(") + port.description + QStringLiteral(",") +
+                        port.description + QStringLiteral(",") + QChar(u'\r') + QStringLiteral(")") +
+                        QStringLiteral(" at ") + port.portName;
+        if (port.busy)
+            label += QStringLiteral(" busy");
+        labels.append(label);
+    }
+    devdialog dialog(labels, qobject_cast<QWidget*>(parent()));
+    dialog.exec();
+    const int index = dialog.selectedIndex();
+    return (index >= 0 && index < candidates.size()) ? index : 0;
+}
+
+void Hardware::deleteSerialCom()
+{
+    delete _p_serialCom;
+    _p_serialCom = nullptr;
+}
+
+void Hardware::send(const QByteArray& command, bool expectResponse, bool startStreaming)
+{
+    if (_p_serialCom)
+        _p_serialCom->sendCommand(command, expectResponse, startStreaming);
+}
+
+void Hardware::reset()
+{
+    deleteSerialCom();
+    _state = Initial;
+    _deviceType = DeviceNone;
+    _statusText.clear();
+    _deviceConfiguration = SmartPtr<Configuration>();
+    _samplingConfiguration = SmartPtr<Configuration>();
+    _hasLoggedData = false;
+    _lastPortIndex = -1;
+}
+
+void Hardware::checkConnection()
+{
+    if (_p_serialCom && _p_serialCom->isDeviceLost())
+    {
+        appLog.select(Log::Debug) << "\nstate=comLost" << std::endl;
+        _state = ConnectionLost;
+        emit onHardwareAlive(false);
+    }
+}
+
+QString Hardware::deviceTypeString() const
+{
+    switch (_deviceType)
+    {
+    case DeviceBasic:
+        return QString::fromUtf8(identificationTable[0]);
+    case DeviceLogger:
+        return QString::fromUtf8(identificationTable[1]);
+    case DeviceNone:
+        return QString();
+    }
+    appLog.select(Log::Error) << "unexpected device type: " << static_cast<int>(_deviceType) << std::endl;
+    return QString();
+}
+
+void Hardware::onOpenResults(bool success)
+{
+    if (!success)
+    {
+        _state = PortOpenFailed;
+        emit onHardwareConnectionResult(false);
+        return;
+    }
+    emit onHardwareConnectionResult(true);
+    // A receiver may have dropped the link in the meantime.
+    if (!_p_serialCom)
+        return;
+    send("*RST");
+    _state = Identifying;
+    send("*IDN?", true);
+}
+
+void Hardware::onResponseReady(bool success, QByteArray command, QByteArray response)
+{
+    if (!success)
+        appLog.select(Log::Debug) << "no response received for cmd: " << toStd(command) << std::endl;
+
+    switch (_state)
+    {
+    case Identifying:
+        identify(success, response);
+        break;
+    case CheckingDevice:
+        checkDevice(success, command, response);
+        break;
+    case Ready:
+        break;
+    default:
+        appLog.select(Log::Warning) << "received unexpected command reponse"
+                                    << ", cmd: " << toStd(command) << ", res: " << toStd(response)
+                                    << ", success: " << (success ? "true" : "false") << std::endl;
+        break;
+    }
+}
+
+void Hardware::onDataReady(QByteArray data)
+{
+    Q_UNUSED(data);
+}
+
+void Hardware::onDataTimeout()
+{
+    appLog.select(Log::Debug) << "onDataTimeout() begin" << std::endl;
+    emit onHardwareAlive(false);
+}
+
+} // namespace kvrl

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "kvrl_configuration.h"
+#include "kvrl_portinfo.h"
+#include "kvrl_smartptr.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+namespace kvrl
+{
+
+class SerialCom;
+
+// The connected acquisition device. Finds its serial port, opens it through a
+// SerialCom, identifies the device, checks whether it logs or holds logged
+// data, sends it a measurement configuration and starts and stops live
+// streaming. Lives and works in the GUI thread; outcomes arrive as signals.
+class Hardware : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum tDeviceType
+    {
+        DeviceNone = 0,
+        DeviceBasic = 1,
+        DeviceLogger = 2
+    };
+    Q_ENUM(tDeviceType)
+
+    enum tState
+    {
+        Initial = 0,
+        Opening = 1,
+        NotAvailable = 2,
+        WrongDevice = 3,
+        Identifying = 4,
+        CheckingDevice = 5,
+        PortOpenFailed = 6,
+        Ready = 7,
+        Sampling = 8,
+        StartingLogging = 9,
+        Logging = 10,
+        QueryingLogging = 11,
+        Storing = 12,
+        AbortingStore = 13,
+        ConnectionLost = 14
+    };
+
+    // Environment variable naming one more candidate port, for devices that the
+    // system does not list as a known USB serial converter.
+    static const char* const portVariable;
+
+    explicit Hardware(QObject* parent = nullptr);
+    ~Hardware() override;
+
+    bool open();
+    void reset();
+    void checkConnection();
+    bool configure(SmartPtr<Configuration> config);
+    bool startSampling();
+    bool stopSampling();
+
+    bool isSampling() const { return _state == Sampling; }
+    bool isLogging() const { return _state == Logging; }
+    int state() const { return _state; }
+    tDeviceType deviceType() const { return _deviceType; }
+    QString deviceTypeString() const;
+    QString statusText() const { return _statusText; }
+    QString deviceIdentification() const { return _deviceIdentification; }
+    QString startTimestamp() const { return _startTimestamp; }
+    bool hasLoggedData() const { return _hasLoggedData; }
+    bool isMultiDevice() const { return _multiDevice; }
+    int lastPortIndex() const { return _lastPortIndex; }
+    SmartPtr<Configuration> deviceConfiguration() const { return _deviceConfiguration; }
+    SmartPtr<Configuration> samplingConfiguration() const { return _samplingConfiguration; }
+    QByteArray devicePreamble() const { return _devicePreamble; }
+
+    // The USB serial converters the device is built with, plus the port named
+    // by portVariable when that names an existing path.
+    static QList<tPortInfo> availablePorts();
+
+signals:
+    void onHardwareConnectionResult(bool success);
+    void onHardwareDeviceResults(bool success, bool logging, Hardware::tDeviceType deviceType,
+                                 QString deviceTypeString);
+    void onHardwareAlive(bool alive);
+    void onDataErasureResults(bool success);
+    void onDataStoreResults(bool success, bool finish, uint progress);
+    void onDataLoggingResults(bool success);
+    void onIsLoggingResult(bool logging);
+
+public slots:
+    void onOpenResults(bool success);
+    void onResponseReady(bool success, QByteArray command, QByteArray response);
+    void onDataReady(QByteArray data);
+    void onDataTimeout();
+
+protected:
+    // The candidate ports of one open attempt, in the order offered.
+    virtual QList<tPortInfo> enumeratePorts() const;
+
+private:
+    int choosePort(const QList<tPortInfo>& candidates);
+    void deleteSerialCom();
+    void send(const QByteArray& command, bool expectResponse = false, bool startStreaming = false);
+    void identify(bool success, const QByteArray& response);
+    void checkDevice(bool success, const QByteArray& command, const QByteArray& response);
+    void reportDevice(bool success, bool logging);
+
+    QString _deviceIdentification;
+    QString _startTimestamp;
+    QByteArray _devicePreamble;
+    int _state = Initial;
+    bool _hasLoggedData = false;
+    SmartPtr<Configuration> _deviceConfiguration;
+    SmartPtr<Configuration> _samplingConfiguration;
+    SerialCom* _p_serialCom = nullptr;
+    int _lastPortIndex = -1;
+    QString _statusText;
+    tDeviceType _deviceType = DeviceNone;
+    bool _multiDevice = false;
+};
+
+} // namespace kvrl

@@ -1,0 +1,297 @@
+#include "kvrl_serialcomworker.h"
+
+#include "kvrl_log.h"
+
+#include <QElapsedTimer>
+#include <QMutexLocker>
+#include <QSerialPort>
+
+#include <cstring>
+#include <string>
+
+namespace kvrl
+{
+
+namespace
+{
+
+const int passPauseMs = 50;
+const int writeWaitMs = 100;
+const int responseWaitMs = 300;
+const int silentWaitsAllowed = 2; // the third silent wait gives up
+const int streamWaitMs = 300;
+const uint32_t rtsProbeInterval = 32;
+
+// Commands are logged as C strings: everything up to the first zero byte.
+std::string untilZero(const QByteArray& data)
+{
+    const char* text = data.constData();
+    return std::string(text, strnlen(text, static_cast<size_t>(data.size())));
+}
+
+bool isLineEnd(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
+} // namespace
+
+SerialComWorker::SerialComWorker(QObject* parent) : QThread(parent) {}
+
+SerialComWorker::~SerialComWorker() = default;
+
+void SerialComWorker::setPortInfo(const tPortInfo& portInfo)
+{
+    _portInfo = portInfo;
+}
+
+void SerialComWorker::enqueueCommand(const QByteArray& data, bool expectResponse, bool startStreaming)
+{
+    if (_p_port.load() == nullptr)
+    {
+        appLog.select(Log::Error) << "cannot send command, serial port is not open!" << std::endl;
+        return;
+    }
+    tCommand command;
+    command.data = data;
+    command.expectResponse = expectResponse;
+    command.startStreaming = startStreaming;
+    command.binary = false;
+    QMutexLocker lock(&_queueMutex);
+    _commandQueue.enqueue(command);
+}
+
+void SerialComWorker::enqueueBinaryBlock(const QByteArray& data)
+{
+    if (_p_port.load() == nullptr)
+    {
+        appLog.select(Log::Error) << "cannot send binary block, serial port is not open!" << std::endl;
+        return;
+    }
+    tCommand command;
+    command.data = data;
+    command.binary = true;
+    QMutexLocker lock(&_queueMutex);
+    _commandQueue.enqueue(command);
+}
+
+bool SerialComWorker::openPort()
+{
+    closePort();
+    _streaming = false;
+    _deviceLost = false;
+    _rtsUnsupportedReported = false;
+
+    QSerialPort* port = new QSerialPort();
+    port->setPortName(_portInfo.portName);
+    port->setBaudRate(QSerialPort::Baud115200, QSerialPort::AllDirections);
+    port->setDataBits(QSerialPort::Data8);
+    port->setParity(QSerialPort::NoParity);
+    port->setStopBits(QSerialPort::OneStop);
+    port->setFlowControl(QSerialPort::NoFlowControl);
+    _p_port = port;
+
+    if (!port->open(QIODevice::ReadWrite))
+    {
+        _p_port = nullptr;
+        delete port;
+        emit onOpenResults(false);
+        return false;
+    }
+
+    port->setDataTerminalReady(true);
+    port->clear(QSerialPort::AllDirections);
+    port->clearError();
+    emit onOpenResults(true);
+    return true;
+}
+
+void SerialComWorker::closePort()
+{
+    QSerialPort* port = _p_port.exchange(nullptr);
+    if (port == nullptr)
+        return;
+    port->close();
+    delete port;
+}
+
+void SerialComWorker::run()
+{
+    if (!openPort())
+        return;
+
+    for (;;)
+    {
+        if (_quitRequested)
+        {
+            if (_p_port.load() != nullptr)
+            {
+                appLog.select(Log::Debug) << "closing device connection" << std::endl;
+                closePort();
+            }
+            quit();
+            return;
+        }
+
+        if (_passCounter % rtsProbeInterval == 0 && !_rtsProbeDisabled)
+        {
+            if (assertRequestToSend() == RtsDeviceGone)
+            {
+                _deviceLost = true;
+                appLog.select(Log::Debug) << "SetRTS failed, Lost Device (1)" << std::endl;
+            }
+        }
+        ++_passCounter;
+
+        if (_streaming)
+        {
+            serveStream();
+            continue;
+        }
+
+        tCommand command;
+        if (!takeCommand(command))
+        {
+            msleep(passPauseMs);
+            continue;
+        }
+        sendCommand(command);
+        if (command.expectResponse)
+            collectResponse(command);
+        msleep(passPauseMs);
+    }
+}
+
+void SerialComWorker::serveStream()
+{
+    QSerialPort* port = _p_port.load();
+    if (waitForData(streamWaitMs))
+    {
+        emit onDataReady(port->readAll());
+        return;
+    }
+    appLog.select(Log::Debug) << "Boeseboese" << std::endl;
+    emit onDataTimeout();
+}
+
+bool SerialComWorker::takeCommand(tCommand& command)
+{
+    QMutexLocker lock(&_queueMutex);
+    if (_commandQueue.isEmpty())
+        return false;
+    command = _commandQueue.dequeue();
+    return true;
+}
+
+void SerialComWorker::sendCommand(const tCommand& command)
+{
+    QSerialPort* port = _p_port.load();
+    appLog.select(Log::Debug) << "sending cmd: " << untilZero(command.data)
+                              << " binary=" << (command.binary ? 1 : 0) << " expect"
+                              << (command.expectResponse ? 1 : 0) << std::endl;
+
+    if (command.binary)
+        port->write(command.data);
+    else
+        port->write(command.data + '\n');
+
+    // Large blocks leave the port's buffer in several writes; all of them
+    // share the one write wait.
+    QElapsedTimer timer;
+    timer.start();
+    bool written = false;
+    while (!written)
+    {
+        const int remaining = writeWaitMs - static_cast<int>(timer.elapsed());
+        if (remaining <= 0 || !port->waitForBytesWritten(remaining))
+            break;
+        written = port->bytesToWrite() == 0;
+    }
+    if (!written)
+        appLog.select(Log::Warning) << "command write timeout occurred: " << untilZero(command.data)
+                                    << std::endl;
+
+    if (command.startStreaming)
+        _streaming = true;
+}
+
+void SerialComWorker::collectResponse(const tCommand& command)
+{
+    QSerialPort* port = _p_port.load();
+    QByteArray response;
+    int misses = 0;
+    for (;;)
+    {
+        if (waitForData(responseWaitMs))
+        {
+            response += port->readAll();
+            if (!response.isEmpty() && isLineEnd(response.back()))
+            {
+                response.chop(1);
+                if (!response.isEmpty() && isLineEnd(response.back()))
+                    response.chop(1);
+                emit onResponseReady(true, command.data, response);
+                return;
+            }
+            continue;
+        }
+
+        ++_totalErrors;
+        ++misses;
+        if (assertRequestToSend() == RtsDeviceGone)
+            appLog.select(Log::Debug) << "SetRTS failed, Lost Device (2)" << std::endl;
+        if (misses <= silentWaitsAllowed)
+            continue;
+
+        appLog.select(Log::Error) << "giving up sending command" << std::endl;
+        appLog.select(Log::Error) << "count of total errors: " << _totalErrors << std::endl;
+        emit onResponseReady(false, command.data, QByteArray());
+        return;
+    }
+}
+
+// A port whose device has gone reports a failed wait at once instead of after
+// the time-out. Such a wait still lasts its full time, so that a streaming
+// worker reports one data time-out per period and a response is given up after
+// three periods, rather than spinning on the dead port.
+bool SerialComWorker::waitForData(int msecs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    if (_p_port.load()->waitForReadyRead(msecs))
+        return true;
+    const qint64 remaining = msecs - timer.elapsed();
+    if (remaining > 0)
+        msleep(static_cast<unsigned long>(remaining));
+    return false;
+}
+
+// A refused RTS means the device is gone only when the port says so. A
+// pseudo-terminal has no modem lines and refuses every RTS with "unsupported
+// operation" while its device is present; that refusal says nothing.
+SerialComWorker::tRtsResult SerialComWorker::assertRequestToSend()
+{
+    QSerialPort* port = _p_port.load();
+    if (port->setRequestToSend(true))
+        return RtsAsserted;
+
+    switch (port->error())
+    {
+    case QSerialPort::ResourceError:
+    case QSerialPort::DeviceNotFoundError:
+    case QSerialPort::ReadError:
+    case QSerialPort::WriteError:
+        return RtsDeviceGone;
+    default:
+        break;
+    }
+    if (!_rtsUnsupportedReported)
+    {
+        _rtsUnsupportedReported = true;
+        appLog.select(Log::Debug) << "SetRTS refused by the port (error " << static_cast<int>(port->error())
+                                  << "), the presence probe ignores it" << std::endl;
+    }
+    return RtsUnsupported;
+}
+
+} // namespace kvrl

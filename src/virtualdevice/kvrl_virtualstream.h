@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace kvrl
+{
+
+// The virtual device's sample stream: the converter settings (rate, channel
+// list, gains) and the generator that turns elapsed time into '#' definite-
+// length blocks. A frame is the sample index word followed by one word per
+// listed channel, all little endian; frames run on across blocks, and a fixed
+// block size may cut them anywhere.
+class VirtualStream
+{
+public:
+    static constexpr unsigned channelCount = 8;
+    // Real-time streaming sends about one block per period.
+    static constexpr int64_t blockPeriodMs = 10;
+
+    // The converter word of one sample: a sine of its own frequency and
+    // amplitude per channel, times the gain, clipped to the converter's 24
+    // bits and placed in the upper 24 bits of the word. A pure function, so
+    // that a receiver can recompute every word it gets.
+    static int32_t sampleWord(uint32_t index, unsigned channel, uint32_t rate, uint32_t gain);
+
+    static bool isValidRate(uint32_t rate);
+
+    VirtualStream();
+
+    // Power-on settings: 1000 Hz, all eight channels, gain 1, stopped.
+    void resetSettings();
+
+    bool setRate(uint32_t rate);
+    uint32_t rate() const { return _rate; }
+    bool setChannels(const std::vector<unsigned>& channels);
+    const std::vector<unsigned>& channels() const { return _channels; }
+    bool setGain(unsigned channel, uint32_t gain);
+    uint32_t gain(unsigned channel) const { return _gains.at(channel); }
+    unsigned frameBytes() const { return 4 * (1 + static_cast<unsigned>(_channels.size())); }
+
+    // Payload bytes per block; 0 sends the frames of one period per block.
+    void setBlockBytes(uint32_t bytes) { _blockBytes = bytes; }
+    uint32_t blockBytes() const { return _blockBytes; }
+    // Without real-time pacing, frames are made as fast as they are taken.
+    void setRealTime(bool realTime) { _realTime = realTime; }
+    bool isRealTime() const { return _realTime; }
+    void setFirstIndex(uint32_t index) { _firstIndex = index; }
+    uint32_t firstIndex() const { return _firstIndex; }
+    void setLineEnd(const QByteArray& lineEnd) { _lineEnd = lineEnd; }
+    void corruptNextHeader() { _corruptNextHeader = true; }
+
+    void start(int64_t nowMs);
+    void stop();
+    bool isRunning() const { return _running; }
+    // Index of the next frame to be made.
+    uint32_t nextIndex() const { return _nextIndex; }
+
+    // Appends the blocks due at nowMs to out. Without real-time pacing,
+    // about budget bytes of frames are made per call.
+    void produce(int64_t nowMs, size_t budget, QByteArray& out);
+
+private:
+    void appendFrames(uint64_t count);
+    void appendBlock(const QByteArray& payload, QByteArray& out);
+
+    uint32_t _rate = 1000;
+    std::vector<unsigned> _channels;
+    std::array<uint32_t, channelCount> _gains{};
+    uint32_t _blockBytes = 0;
+    bool _realTime = true;
+    uint32_t _firstIndex = 1;
+    QByteArray _lineEnd = "\n";
+    bool _corruptNextHeader = false;
+
+    bool _running = false;
+    int64_t _startMs = 0;
+    int64_t _lastBlockMs = 0;
+    uint64_t _framesMade = 0;
+    uint32_t _nextIndex = 1;
+    QByteArray _payload; // frames made but not yet sent in a block
+};
+
+} // namespace kvrl

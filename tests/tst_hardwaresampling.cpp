@@ -1,0 +1,171 @@
+// Device control after the device check: configuration, live streaming and
+// the data time-out, against the virtual device.
+
+#include "kvrl_hardware.h"
+#include "kvrl_logcapture.h"
+#include "kvrl_testdevice.h"
+#include "kvrl_testhardware.h"
+
+#include <QDateTime>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <tuple>
+
+using namespace kvrl;
+using kvrl::test::LogCapture;
+
+namespace
+{
+
+const int generousMs = 10000;
+
+} // namespace
+
+class TestHardwareSampling : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void configureSendsTheSetUp();
+    void configureWithoutActiveChannel();
+    void configureRefused();
+    void startAndStopSampling();
+    void samplingRefusedOutsideReady();
+    void dataTimeoutMeansNotAlive();
+};
+
+void TestHardwareSampling::configureSendsTheSetUp()
+{
+    TestDevice device;
+    TestHardware hardware;
+    QSignalSpy results(&hardware, &Hardware::onHardwareDeviceResults);
+    QVERIFY(hardware.openDevice(device, results));
+    device.clearReceived();
+
+    const SmartPtr<Configuration> config = makeConfiguration(2000, {{0, 1.0f}, {2, 2.9f}, {5, 8.0f}});
+    QVERIFY(hardware.configure(config));
+    QVERIFY(hardware.samplingConfiguration() == config);
+
+    const QList<QByteArray> expected = {"conf:sca:rat 2000", "conf:sca:lis 0,2,5", "conf:sca:gai 0,1",
+                                        "conf:sca:gai 2,2", "conf:sca:gai 5,8"};
+    QTRY_COMPARE_WITH_TIMEOUT(device.commands(), expected, generousMs);
+    QCOMPARE(device.receivedBytes(), expected.join('\n') + '\n');
+    const auto stream = device.withDevice(
+        [](VirtualDevice& d)
+        {
+            return std::make_tuple(d.stream().rate(), d.stream().channels(), d.stream().gain(2),
+                                   d.stream().gain(5));
+        });
+    QCOMPARE(std::get<0>(stream), 2000u);
+    QCOMPARE(std::get<1>(stream), (std::vector<unsigned>{0, 2, 5}));
+    QCOMPARE(std::get<2>(stream), 2u);
+    QCOMPARE(std::get<3>(stream), 8u);
+}
+
+void TestHardwareSampling::configureWithoutActiveChannel()
+{
+    TestDevice device;
+    TestHardware hardware;
+    QSignalSpy results(&hardware, &Hardware::onHardwareDeviceResults);
+    QVERIFY(hardware.openDevice(device, results));
+    device.clearReceived();
+
+    QVERIFY(hardware.configure(makeConfiguration(500, {})));
+    QTRY_COMPARE_WITH_TIMEOUT(device.commands().size(), 2, generousMs);
+    QTest::qWait(200);
+    QCOMPARE(device.receivedBytes(), QByteArray("conf:sca:rat 500\nconf:sca:lis \n"));
+    QVERIFY(device.withDevice([](VirtualDevice& d) { return d.stream().channels().empty(); }));
+}
+
+void TestHardwareSampling::configureRefused()
+{
+    LogCapture log;
+    TestHardware unopened;
+    QVERIFY(!unopened.configure(makeConfiguration(1000, {{0, 1.0f}})));
+    QVERIFY(
+        log.contains(QStringLiteral("[error]   cannot configure hardware, it was not initialized before!")));
+
+    TestDevice device;
+    TestHardware hardware;
+    QSignalSpy results(&hardware, &Hardware::onHardwareDeviceResults);
+    QVERIFY(hardware.openDevice(device, results));
+    QVERIFY(hardware.configure(makeConfiguration(1000, {{0, 1.0f}})));
+    QVERIFY(hardware.samplingConfiguration().valid());
+    QTRY_COMPARE_WITH_TIMEOUT(device.commands().size(), 7, generousMs);
+    device.clearReceived();
+
+    // A refused configuration also drops the one sent before.
+    QVERIFY(!hardware.configure(makeConfiguration(3000, {{0, 1.0f}})));
+    QVERIFY(!hardware.samplingConfiguration().valid());
+    QVERIFY(log.contains(QStringLiteral("[error]   cannot configure the device, invalid sample rate!")));
+    QTest::qWait(300);
+    QCOMPARE(device.receivedBytes(), QByteArray());
+}
+
+void TestHardwareSampling::startAndStopSampling()
+{
+    TestDevice device;
+    TestHardware hardware;
+    QSignalSpy results(&hardware, &Hardware::onHardwareDeviceResults);
+    QSignalSpy alive(&hardware, &Hardware::onHardwareAlive);
+    QVERIFY(hardware.openDevice(device, results));
+    QVERIFY(hardware.configure(makeConfiguration(1000, {{1, 1.0f}})));
+
+    const qint64 before = QDateTime::currentMSecsSinceEpoch() / 1000;
+    QVERIFY(hardware.startSampling());
+    QVERIFY(hardware.isSampling());
+    QCOMPARE(hardware.state(), int(Hardware::Sampling));
+    const qint64 stamp = hardware.startTimestamp().toLongLong();
+    QVERIFY(stamp >= before && stamp <= QDateTime::currentMSecsSinceEpoch() / 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(device.withDevice([](VirtualDevice& d) { return d.stream().nextIndex() > 100; }),
+                             generousMs);
+    QVERIFY(!hardware.startSampling());
+
+    device.clearReceived();
+    QVERIFY(hardware.stopSampling());
+    QCOMPARE(hardware.state(), int(Hardware::Ready));
+    const QList<QByteArray> stop = {"abort", "*OPC?", "*OPC?", "*RST"};
+    QTRY_COMPARE_WITH_TIMEOUT(device.commands(), stop, generousMs);
+    QVERIFY(!device.withDevice([](VirtualDevice& d) { return d.stream().isRunning(); }));
+
+    // Stopping again in Ready sends the same four commands.
+    device.clearReceived();
+    QVERIFY(hardware.stopSampling());
+    QTRY_COMPARE_WITH_TIMEOUT(device.commands(), stop, generousMs);
+    QTest::qWait(400);
+    QCOMPARE(alive.count(), 0);
+}
+
+void TestHardwareSampling::samplingRefusedOutsideReady()
+{
+    LogCapture log;
+    TestHardware hardware;
+    QVERIFY(!hardware.startSampling());
+    QVERIFY(log.contains(QStringLiteral("[warning] cannot start sampling, device is not ready")));
+    QVERIFY(!hardware.stopSampling());
+    QVERIFY(log.contains(QStringLiteral(
+        "[warning] cannot stop sampling, device is no ready or no sampling was started before")));
+    QCOMPARE(hardware.state(), int(Hardware::Initial));
+}
+
+void TestHardwareSampling::dataTimeoutMeansNotAlive()
+{
+    TestDevice device;
+    TestHardware hardware;
+    QSignalSpy results(&hardware, &Hardware::onHardwareDeviceResults);
+    QSignalSpy alive(&hardware, &Hardware::onHardwareAlive);
+    QVERIFY(hardware.openDevice(device, results));
+    QVERIFY(hardware.configure(makeConfiguration(1000, {{0, 1.0f}})));
+    QVERIFY(hardware.startSampling());
+    QTest::qWait(300);
+    QCOMPARE(alive.count(), 0);
+
+    device.withDevice([](VirtualDevice& d) { d.setMute(true); });
+    QTRY_VERIFY_WITH_TIMEOUT(alive.count() > 0, generousMs);
+    QCOMPARE(alive.at(0).at(0).toBool(), false);
+    QCOMPARE(hardware.state(), int(Hardware::Sampling));
+}
+
+QTEST_MAIN(TestHardwareSampling)
+#include "tst_hardwaresampling.moc"

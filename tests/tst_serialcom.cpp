@@ -1,0 +1,339 @@
+// The serial transport against the virtual device, through QSerialPort on a
+// pseudo-terminal: response assembly and give-up, binary blocks, the
+// streaming mode, the RTS presence probe and the worker's lifecycle.
+
+#include "kvrl_logcapture.h"
+#include "kvrl_serialcom.h"
+#include "kvrl_serialcomworker.h"
+#include "kvrl_testdevice.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace kvrl;
+using kvrl::test::LogCapture;
+
+namespace
+{
+
+const int generousMs = 10000;
+
+} // namespace
+
+class TestSerialCom : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void responseAssembly_data();
+    void responseAssembly();
+    void responseInPieces();
+    void giveUpAfterThirdSilentWait();
+    void binaryBlockGoesOutAsIsWithoutWaiting();
+    void commandWaitsWhileStreaming();
+    void streamingTimeoutsKeepTheirPaceOnAHungUpPort();
+    void rtsProbeRunsOnTheFirstPass();
+    void rtsProbeFindsAnUnpluggedDevice();
+    void rtsProbeDisabled();
+    void openTwice();
+    void withoutWorker();
+    void unopenablePort();
+
+private:
+    // Opens a link to the device and waits for the port to be open.
+    bool openLink(SerialCom& link, TestDevice& device);
+};
+
+bool TestSerialCom::openLink(SerialCom& link, TestDevice& device)
+{
+    if (!device.start())
+        return false;
+    QSignalSpy opened(&link, &SerialCom::onOpenResults);
+    if (!link.open(device.portInfo()))
+        return false;
+    if (!waitUntil([&] { return opened.count() == 1; }, generousMs))
+        return false;
+    return opened.at(0).at(0).toBool();
+}
+
+void TestSerialCom::responseAssembly_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QByteArray>("response");
+
+    QTest::newRow("1 CR LF") << QByteArray("1\r\n") << QByteArray("1");
+    QTest::newRow("1 LF LF") << QByteArray("1\n\n") << QByteArray("1");
+    QTest::newRow("1 LF CR LF keeps one LF") << QByteArray("1\n\r\n") << QByteArray("1\n");
+    QTest::newRow("1 CR") << QByteArray("1\r") << QByteArray("1");
+    QTest::newRow("lone LF is an empty answer") << QByteArray("\n") << QByteArray();
+    QTest::newRow("text") << QByteArray("zelquarin, kx520-8-basic\n")
+                          << QByteArray("zelquarin, kx520-8-basic");
+}
+
+void TestSerialCom::responseAssembly()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QByteArray, response);
+
+    TestDevice device;
+    device.withDevice([&](VirtualDevice& d)
+                      { d.addCommand("TEST:REPLy?", [&d, reply](const QByteArray&) { d.sendRaw(reply); }); });
+    SerialCom link;
+    QVERIFY(openLink(link, device));
+    QSignalSpy responses(&link, &SerialCom::onResponseReady);
+    QVERIFY(responses.isValid());
+
+    QVERIFY(link.sendCommand("test:reply?", true, false));
+    QTRY_COMPARE_WITH_TIMEOUT(responses.count(), 1, generousMs);
+    QCOMPARE(responses.at(0).at(0).toBool(), true);
+    QCOMPARE(responses.at(0).at(1).toByteArray(), QByteArray("test:reply?"));
+    QCOMPARE(responses.at(0).at(2).toByteArray(), response);
+    // Commands go out with a line feed and nothing else.
+    QCOMPARE(device.receivedBytes(), QByteArray("test:reply?\n"));
+}
+
+void TestSerialCom::responseInPieces()
+{
+    TestDevice device;
+    device.withDevice(
+        [](VirtualDevice& d)
+        {
+            d.addCommand("TEST:PIECes?",
+                         [&d](const QByteArray&)
+                         {
+                             d.sendRaw("1");
+                             d.sendRaw("\n", 200);
+                         });
+        });
+    SerialCom link;
+    QVERIFY(openLink(link, device));
+    QSignalSpy responses(&link, &SerialCom::onResponseReady);
+
+    QVERIFY(link.sendCommand("test:pieces?", true, false));
+    QTRY_COMPARE_WITH_TIMEOUT(responses.count(), 1, generousMs);
+    QCOMPARE(responses.at(0).at(0).toBool(), true);
+    QCOMPARE(responses.at(0).at(2).toByteArray(), QByteArray("1"));
+}
+
+void TestSerialCom::giveUpAfterThirdSilentWait()
+{
+    // Pieces every 200 ms never make a silent wait; only after the last one
+    // do three silent 300 ms waits follow.
+    TestDevice device;
+    device.withDevice(
+        [](VirtualDevice& d)
+        {
+            d.addCommand("TEST:NOENd?",
+                         [&d](const QByteArray&)
+                         {
+                             for (int piece = 0; piece < 4; ++piece)
+                                 d.sendRaw("1", 200 * piece);
+                         });
+        });
+    LogCapture log;
+    SerialCom link;
+    QVERIFY(openLink(link, device));
+    QSignalSpy responses(&link, &SerialCom::onResponseReady);
+
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(link.sendCommand("test:noend?", true, false));
+    QTRY_COMPARE_WITH_TIMEOUT(responses.count(), 1, generousMs);
+    QVERIFY2(timer.elapsed() >= 600 + 3 * 300 - 100, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(responses.at(0).at(0).toBool(), false);
+    QCOMPARE(responses.at(0).at(1).toByteArray(), QByteArray("test:noend?"));
+    QCOMPARE(responses.at(0).at(2).toByteArray(), QByteArray());
+
+    const int givingUp = log.indexOf(QStringLiteral("[error]   giving up sending command"));
+    QVERIFY(givingUp >= 0);
+    QCOMPARE(log.lines().value(givingUp + 1), QStringLiteral("[error]   count of total errors: 3"));
+
+    // The worker goes on with the next command.
+    QVERIFY(link.sendCommand("*OPC?", true, false));
+    QTRY_COMPARE_WITH_TIMEOUT(responses.count(), 2, generousMs);
+    QCOMPARE(responses.at(1).at(0).toBool(), true);
+}
+
+void TestSerialCom::binaryBlockGoesOutAsIsWithoutWaiting()
+{
+    TestDevice device;
+    SerialCom link;
+    QVERIFY(openLink(link, device));
+    QSignalSpy responses(&link, &SerialCom::onResponseReady);
+
+    QVERIFY(link.sendBinaryBlock("#15hello"));
+    QVERIFY(link.sendCommand("*OPC?", true, false));
+    // Had the worker waited for an answer to the block, it would have given
+    // it up first and reported that.
+    QTRY_COMPARE_WITH_TIMEOUT(responses.count(), 1, generousMs);
+    QCOMPARE(responses.at(0).at(0).toBool(), true);
+    QCOMPARE(responses.at(0).at(1).toByteArray(), QByteArray("*OPC?"));
+    QCOMPARE(device.receivedBytes(), QByteArray("#15hello*OPC?\n"));
+    QCOMPARE(device.withDevice([](VirtualDevice& d) { return d.receivedBlocks(); }),
+             QList<QByteArray>{"hello"});
+}
+
+void TestSerialCom::commandWaitsWhileStreaming()
+{
+    TestDevice device;
+    SerialCom link;
+    QVERIFY(openLink(link, device));
+    QSignalSpy data(&link, &SerialCom::onDataReady);
+
+    QVERIFY(link.sendCommand("init", false, true));
+    QTRY_VERIFY_WITH_TIMEOUT(data.count() > 0, generousMs);
+
+    // A block does not leave streaming mode, so it waits in the queue.
+    QVERIFY(link.sendBinaryBlock("#13abc"));
+    const int before = data.count();
+    QTest::qWait(500);
+    QVERIFY(data.count() > before);
+    QCOMPARE(device.receivedBytes(), QByteArray("init\n"));
+
+    // Any command that does not stream clears the flag and the queue moves.
+    QVERIFY(link.sendCommand("abort", false, false));
+    QTRY_COMPARE_WITH_TIMEOUT(device.receivedBytes(), QByteArray("init\n#13abcabort\n"), generousMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!device.withDevice([](VirtualDevice& d) { return d.stream().isRunning(); }),
+                             generousMs);
+}
+
+void TestSerialCom::streamingTimeoutsKeepTheirPaceOnAHungUpPort()
+{
+    // Regression: a hung-up port fails every wait at once, which made the
+    // streaming worker report data time-outs in a tight loop.
+    TestDevice device;
+    LogCapture log;
+    SerialCom link;
+    QVERIFY(openLink(link, device));
+    QSignalSpy timeouts(&link, &SerialCom::onDataTimeout);
+
+    QVERIFY(link.sendCommand("init", false, true));
+    QTest::qWait(300);
+    device.withDevice([](VirtualDevice& d) { d.setMute(true); });
+    QTRY_VERIFY_WITH_TIMEOUT(timeouts.count() > 0, generousMs);
+    QVERIFY(log.contains(QStringLiteral("[debug]   Boeseboese")));
+
+    QVERIFY(device.port().unplug());
+    timeouts.clear();
+    QTest::qWait(1500);
+    QVERIFY2(timeouts.count() <= 1500 / 300 + 1, qPrintable(QString::number(timeouts.count())));
+}
+
+void TestSerialCom::rtsProbeRunsOnTheFirstPass()
+{
+    // A pseudo-terminal refuses RTS as unsupported; the first probe says so
+    // in the log before any command goes out.
+    TestDevice device;
+    LogCapture log;
+    SerialCom link;
+    QVERIFY(openLink(link, device));
+    QSignalSpy responses(&link, &SerialCom::onResponseReady);
+    QVERIFY(link.sendCommand("*OPC?", true, false));
+    QTRY_COMPARE_WITH_TIMEOUT(responses.count(), 1, generousMs);
+
+    const int probe = log.indexOf(QStringLiteral("the presence probe ignores it"));
+    const int sending = log.indexOf(QStringLiteral("sending cmd: *OPC? binary=0 expect1"));
+    QVERIFY(probe >= 0);
+    QVERIFY(sending > probe);
+    // An unsupported RTS does not mean a lost device.
+    QVERIFY(!link.isDeviceLost());
+    QCOMPARE(log.count(QStringLiteral("Lost Device")), 0);
+}
+
+void TestSerialCom::rtsProbeFindsAnUnpluggedDevice()
+{
+    TestDevice device;
+    LogCapture log;
+    SerialCom link;
+    QVERIFY(openLink(link, device));
+    QVERIFY(!link.isDeviceLost());
+
+    QVERIFY(device.port().unplug());
+    QTRY_VERIFY_WITH_TIMEOUT(link.isDeviceLost(), generousMs);
+    QVERIFY(log.contains(QStringLiteral("[debug]   SetRTS failed, Lost Device (1)")));
+}
+
+void TestSerialCom::rtsProbeDisabled()
+{
+    TestDevice device;
+    LogCapture log;
+    SerialCom link;
+    QVERIFY(openLink(link, device));
+    link.setRtsProbeDisabled(true);
+    QVERIFY(device.port().unplug());
+
+    // The RTS assertion after a response time-out still runs.
+    QSignalSpy responses(&link, &SerialCom::onResponseReady);
+    QVERIFY(link.sendCommand("*OPC?", true, false));
+    QTRY_COMPARE_WITH_TIMEOUT(responses.count(), 1, generousMs);
+    QCOMPARE(responses.at(0).at(0).toBool(), false);
+    QVERIFY(log.contains(QStringLiteral("[debug]   SetRTS failed, Lost Device (2)")));
+
+    // More than 32 passes of 50 ms: a probe would have run by now.
+    QTest::qWait(2000);
+    QVERIFY(!link.isDeviceLost());
+    QCOMPARE(log.count(QStringLiteral("Lost Device (1)")), 0);
+}
+
+void TestSerialCom::openTwice()
+{
+    TestDevice device;
+    SerialCom link;
+    QVERIFY(openLink(link, device));
+    QVERIFY(!link.open(device.portInfo()));
+    QCOMPARE(link.findChildren<SerialComWorker*>().size(), 1);
+
+    QSignalSpy responses(&link, &SerialCom::onResponseReady);
+    QVERIFY(link.sendCommand("*OPC?", true, false));
+    QTRY_COMPARE_WITH_TIMEOUT(responses.count(), 1, generousMs);
+    QCOMPARE(responses.at(0).at(0).toBool(), true);
+}
+
+void TestSerialCom::withoutWorker()
+{
+    LogCapture log;
+    SerialCom link;
+    link.close();
+    link.close();
+    QVERIFY(!link.isDeviceLost());
+    link.setRtsProbeDisabled(true);
+
+    QVERIFY(!link.sendCommand(QByteArray("*IDN?\0tail", 10), true, false));
+    QVERIFY(log.contains(QStringLiteral("[error]   cannot send command '*IDN?', device is not open!")));
+    QVERIFY(!link.sendBinaryBlock("#15hello"));
+    QVERIFY(log.contains(QStringLiteral("[error]   cannot send binary block, device is not open!")));
+
+    // Closing a link that has a worker waits for it and drops it.
+    TestDevice device;
+    QVERIFY(openLink(link, device));
+    link.close();
+    QVERIFY(link.findChildren<SerialComWorker*>().isEmpty());
+    QVERIFY(log.contains(QStringLiteral("[debug]   closing device connection")));
+    QVERIFY(!link.sendCommand("*OPC?", true, false));
+}
+
+void TestSerialCom::unopenablePort()
+{
+    LogCapture log;
+    SerialCom link;
+    tPortInfo missing;
+    missing.portName = QStringLiteral("/dev/kavrel-no-such-port");
+    QSignalSpy opened(&link, &SerialCom::onOpenResults);
+
+    QVERIFY(link.open(missing));
+    QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, generousMs);
+    QCOMPARE(opened.at(0).at(0).toBool(), false);
+    QVERIFY(log.contains(QStringLiteral("[warning] cannot open serial port")));
+    QVERIFY(link.findChildren<SerialComWorker*>().isEmpty());
+
+    // The same link may try again.
+    TestDevice device;
+    QVERIFY(device.start());
+    QVERIFY(link.open(device.portInfo()));
+    QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 2, generousMs);
+    QCOMPARE(opened.at(1).at(0).toBool(), true);
+}
+
+QTEST_MAIN(TestSerialCom)
+#include "tst_serialcom.moc"
