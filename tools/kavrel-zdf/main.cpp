@@ -45,11 +45,12 @@ const std::map<std::string, std::map<std::string, bool>> commandOptions = {
     {"repair", {{"--apply", false}, {"--truncate", false}, {"--force", false}}},
 };
 
-// Qt's own diagnostics (and the library's debug lines) stay off standard
-// output, which carries the results; warnings still reach standard error.
+// The library's log lines and Qt's notes on its environment (such as a
+// missing runtime directory when drawing offscreen) are no business of the
+// tool's user; only critical messages reach standard error.
 void messageHandler(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
-    if (type == QtDebugMsg || type == QtInfoMsg)
+    if (type != QtCriticalMsg && type != QtFatalMsg)
         return;
     std::fprintf(stderr, "kavrel-zdf: %s\n", message.toLocal8Bit().constData());
 }
