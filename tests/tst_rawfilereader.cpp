@@ -5,6 +5,7 @@
 #include "kvrl_rawheader.h"
 #include "kvrl_recording.h"
 #include "kvrl_testsupport.h"
+#include "kvrl_zdffixtures.h"
 
 #include <QtEndian>
 #include <QtTest>
@@ -15,6 +16,7 @@ using test::goldenChannels;
 using test::makeFrames;
 using test::readFile;
 using test::tRecordingSetup;
+using test::writeFile;
 
 Q_DECLARE_METATYPE(kvrl::RawFileReader::tStatus)
 
@@ -30,26 +32,6 @@ std::vector<RawHeader::tChannel> activeHeaderChannels(const std::list<Configurat
             result.push_back(rawHeaderChannel(channel));
     }
     return result;
-}
-
-// A download: the golden channels under a preamble the device keeps.
-tRecordingSetup downloadSetup()
-{
-    tRecordingSetup setup;
-    setup.channels = goldenChannels();
-    setup.sampleRate = 2000;
-    RawHeader header;
-    header.sampleRate = 2000;
-    header.name = "logged";
-    header.channels = activeHeaderChannels(setup.channels);
-    buildRawHeader(header, setup.device.preamble, "1709644029", rawHeaderCreator(), "ZQ,LOG8,7,2.1", 1);
-    return setup;
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 // The frames of a word list whose first words are indices, rewritten with
@@ -131,7 +113,7 @@ void TestRawFileReader::readsRecordings()
         setup.device.identification = identification.toStdString();
     }
     else
-        setup = downloadSetup();
+        setup = test::zdfDownloadSetup();
 
     const std::vector<RawHeader::tChannel> expected = activeHeaderChannels(setup.channels);
     const uint32_t channelCount = static_cast<uint32_t>(expected.size());

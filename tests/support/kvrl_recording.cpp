@@ -89,6 +89,12 @@ bool recordCutShort(const QString& path, const tRecordingSetup& setup, const std
     return copied;
 }
 
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
 tToolRun runZdf(const QStringList& arguments)
 {
     QProcess process;

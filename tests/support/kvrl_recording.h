@@ -45,6 +45,9 @@ bool record(const QString& path, const tRecordingSetup& setup, const std::vector
 bool recordCutShort(const QString& path, const tRecordingSetup& setup, const std::vector<int32_t>& words,
                     const QString& completedPath = QString());
 
+// Replaces the file's content; false when it cannot be written.
+bool writeFile(const QString& path, const QByteArray& bytes);
+
 // One run of kavrel-zdf.
 struct tToolRun
 {
