@@ -41,14 +41,18 @@ bool sameFile(const std::string& a, const std::string& b)
 bool startSeconds(const RawHeader& header, int64_t& seconds)
 {
     const std::string& text = header.timestamp;
-    size_t begin = text.find_first_not_of(' ');
-    size_t end = text.find_last_not_of(" \r");
+    const size_t begin = text.find_first_not_of(' ');
+    const size_t end = text.find_last_not_of(" \r");
     if (begin == std::string::npos)
         return false;
     const char* first = text.data() + begin;
     const char* last = text.data() + end + 1;
-    const std::from_chars_result result = std::from_chars(first, last, seconds);
-    return result.ec == std::errc() && result.ptr == last;
+    int64_t value = 0;
+    const std::from_chars_result result = std::from_chars(first, last, value);
+    if (result.ec != std::errc() || result.ptr != last || value < 0 || value > maxUnixSeconds)
+        return false;
+    seconds = value;
+    return true;
 }
 
 std::string isoTime(int64_t seconds)

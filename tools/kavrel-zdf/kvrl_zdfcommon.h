@@ -47,8 +47,11 @@ bool openInput(RawFileReader& reader, const std::string& path);
 // Whether two paths name the same existing file.
 bool sameFile(const std::string& a, const std::string& b);
 
+// 9999-12-31T23:59:59Z, the last time ISO 8601 writes with four digits.
+constexpr int64_t maxUnixSeconds = 253402300799;
+
 // The header's "timestamp=" as Unix seconds; false when it holds no plain
-// decimal number.
+// decimal number from 0 to maxUnixSeconds.
 bool startSeconds(const RawHeader& header, int64_t& seconds);
 // Unix seconds (and microseconds) as ISO 8601 UTC: "2024-03-05T13:07:09Z",
 // or with a fraction "2024-03-05T13:07:09.000250Z".

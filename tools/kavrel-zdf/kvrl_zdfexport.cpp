@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <vector>
 
 namespace kvrl::zdf
@@ -114,6 +115,10 @@ public:
     }
     int64_t micros(int64_t ticks) const
     {
+        // Only indices that jump about wildly get this far (285 years at
+        // 1 Hz); they saturate rather than overflow.
+        if (ticks > maxTicks || ticks < -maxTicks)
+            return ticks > 0 ? maxMicros : -maxMicros;
         if (_step != 0)
             return ticks * _step;
         const int64_t half = _rate / 2;
@@ -122,6 +127,9 @@ public:
     }
 
 private:
+    static constexpr int64_t maxTicks = std::numeric_limits<int64_t>::max() / microsPerSecond - 1;
+    static constexpr int64_t maxMicros = maxTicks * microsPerSecond;
+
     int64_t _rate;
     int64_t _step;
 };
@@ -145,9 +153,17 @@ public:
         {
             _seconds = seconds;
             _valid = true;
-            _text = isoTime(_start + seconds);
-            _text.pop_back(); // the "Z" follows the fraction
+            _text.clear();
+            // Years before 1970 or after 9999 come only from indices that
+            // jump about; their field stays empty.
+            if (seconds >= -_start && seconds <= maxUnixSeconds - _start)
+            {
+                _text = isoTime(_start + seconds);
+                _text.pop_back(); // the "Z" follows the fraction
+            }
         }
+        if (_text.empty())
+            return out;
         std::memcpy(out, _text.data(), _text.size());
         out += _text.size();
         *out++ = '.';
