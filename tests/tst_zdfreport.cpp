@@ -60,6 +60,7 @@ private slots:
     void exportRecomputesFromWords_data();
     void exportRecomputesFromWords();
     void exportTimeFollowsTheSampleIndex();
+    void exportSurvivesWildIndices();
     void exportWritesFileButNeverTheInput();
     void usageErrors_data();
     void usageErrors();
@@ -334,6 +335,29 @@ void TestZdfReport::exportTimeFollowsTheSampleIndex()
     QVERIFY(rows[10].startsWith(QStringLiteral("5,3.000000,")));  // 9 ticks
     QVERIFY(rows[11].startsWith(QStringLiteral("11,5.000000,"))); // 15 ticks after the gap
     QVERIFY(rows[20].startsWith(QStringLiteral("20,8.000000,")));
+}
+
+// Regression: indices that jump by 2^31 every frame drove the time past what
+// 64 bits hold in microseconds and the UTC date past year 9999.
+void TestZdfReport::exportSurvivesWildIndices()
+{
+    std::vector<int32_t> words = makeFrames(1, 0, 5000);
+    for (size_t f = 0; f < 5000; ++f)
+        words[f * 2] = static_cast<int32_t>(static_cast<uint32_t>(f) * 0x7fffffffu);
+    tRecordingSetup setup;
+    setup.channels = test::firstActive(1);
+    setup.sampleRate = 1;
+    setup.device.startTimestamp = test::zdfStartTimestamp;
+    QVERIFY(test::record(path("rec.zdf"), setup, words));
+
+    const tToolRun run = runZdf({QStringLiteral("export"), QStringLiteral("--utc"), path("rec.zdf")});
+    QCOMPARE(run.exitCode, 0);
+    const QStringList rows = text(run.out).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QCOMPARE(rows.size(), 5001);
+    // 2147483647 s after the start is still a date; the last rows are not.
+    QCOMPARE(rows[2].section(QLatin1Char(','), 1, 2),
+             QStringLiteral("2147483647.000000,2092-03-23T16:21:16.000000Z"));
+    QCOMPARE(rows[5000].section(QLatin1Char(','), 1, 2), QStringLiteral("9223372036853.000000,"));
 }
 
 void TestZdfReport::exportWritesFileButNeverTheInput()
