@@ -165,8 +165,7 @@ bool RawFileReader::readHeaderText()
     {
         std::ostringstream text;
         text << "truncated header: the file ends after " << bytes.size()
-             << " bytes of header text, before the \""
-             << " .data\" terminator";
+             << " bytes of header text, before the \" .data\" terminator";
         return fail(TruncatedHeader, text.str());
     }
     if (zero == std::string::npos)
