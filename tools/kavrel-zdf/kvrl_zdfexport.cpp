@@ -84,11 +84,31 @@ std::string csvField(const std::string& text)
     return quoted + "\"";
 }
 
+// "00" to "99": two digits per division, which matters at millions of rows.
+const char digitPairs[] = "0001020304050607080910111213141516171819"
+                          "2021222324252627282930313233343536373839"
+                          "4041424344454647484950515253545556575859"
+                          "6061626364656667686970717273747576777879"
+                          "8081828384858687888990919293949596979899";
+
+// The value as exactly `digits` decimal digits, zero-padded.
+char* writeDigits(char* out, uint64_t value, int digits)
+{
+    char* end = out + digits;
+    char* p = end;
+    for (; digits >= 2; digits -= 2, value /= 100)
+    {
+        p -= 2;
+        std::memcpy(p, digitPairs + 2 * (value % 100), 2);
+    }
+    if (digits == 1)
+        *--p = static_cast<char>('0' + value % 10);
+    return end;
+}
+
 char* writeSixDigits(char* out, int64_t value)
 {
-    for (int i = 5; i >= 0; --i, value /= 10)
-        out[i] = static_cast<char>('0' + value % 10);
-    return out + 6;
+    return writeDigits(out, static_cast<uint64_t>(value), 6);
 }
 
 // Microseconds as seconds with six decimals, in integer arithmetic: the
@@ -209,9 +229,16 @@ struct tColumn
     double slope = 0.0;  // the scale, times 10^decimals
     double offset = 0.0; // likewise
     int decimals = 0;
-    int64_t unit = 1; // 10^decimals
+    double unit = 1.0; // 10^decimals
     tScale scale;
 };
+
+// Longest fixed-point number: 19 digits of a 64-bit value; at most 12
+// decimals (see scaleDecimals), copied as 16.
+const size_t maxDigits = 24;
+const size_t maxDecimals = 16;
+// What writeValue may touch: sign, digits, point and decimals.
+const size_t valueReserve = 1 + maxDigits + 1 + maxDecimals;
 
 char* writeValue(char* out, const tColumn& column, int32_t word)
 {
@@ -228,13 +255,36 @@ char* writeValue(char* out, const tColumn& column, int32_t word)
         *out++ = '-';
         fixed = -fixed;
     }
-    out = std::to_chars(out, out + 24, fixed / column.unit).ptr;
+    // The digits right-aligned, at least one before the point, then copied
+    // with the point put in: no division by the column's power of ten. The
+    // copies have a fixed length, which is quicker than the exact one; the
+    // bytes beyond the number lie within the row's reserve and are
+    // overwritten next.
+    char digits[2 * maxDigits] = {};
+    char* const end = digits + maxDigits;
+    char* first = end;
+    uint64_t value = static_cast<uint64_t>(fixed);
+    for (; value >= 100; value /= 100)
+    {
+        first -= 2;
+        std::memcpy(first, digitPairs + 2 * (value % 100), 2);
+    }
+    if (value >= 10)
+    {
+        first -= 2;
+        std::memcpy(first, digitPairs + 2 * value, 2);
+    }
+    else
+        *--first = static_cast<char>('0' + value);
+    while (end - first < column.decimals + 1)
+        *--first = '0';
+    const ptrdiff_t whole = (end - first) - column.decimals;
+    std::memcpy(out, first, maxDigits);
+    out += whole;
     if (column.decimals == 0)
         return out;
     *out++ = '.';
-    int64_t fraction = fixed % column.unit;
-    for (int i = column.decimals - 1; i >= 0; --i, fraction /= 10)
-        out[i] = static_cast<char>('0' + fraction % 10);
+    std::memcpy(out, first + whole, maxDecimals);
     return out + column.decimals;
 }
 
@@ -247,7 +297,7 @@ tColumn makeColumn(const RawHeader::tChannel& channel, tValues values)
     column.scale = values == Volts ? voltScale(channel) : physicalScale(channel);
     column.decimals = scaleDecimals(column.scale);
     for (int i = 0; i < column.decimals; ++i)
-        column.unit *= 10;
+        column.unit *= 10.0;
     column.slope = column.scale.slope * column.unit;
     column.offset = column.scale.offset * column.unit;
     return column;
@@ -274,7 +324,7 @@ bool writeCsv(RawFileReader& reader, tValues values, bool utc, int64_t start, Cs
     const uint32_t frameWords = reader.frameWords();
     // Index, time, UTC time, and per channel a number with its comma; the
     // line end.
-    const size_t rowBytes = 16 + 32 + 40 + count * 40 + 2;
+    const size_t rowBytes = 16 + 32 + 40 + count * (1 + valueReserve) + 2;
     const TickTime tickTime(header.sampleRate);
     UtcText utcText(start);
     FrameClock clock;
