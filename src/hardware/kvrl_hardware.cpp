@@ -46,6 +46,7 @@ Hardware::Hardware(QObject* parent) : QObject(parent)
 Hardware::~Hardware()
 {
     deleteSerialCom();
+    deleteDownloadStorage();
 }
 
 QList<tPortInfo> Hardware::availablePorts()
@@ -176,6 +177,7 @@ void Hardware::reset()
     _samplingConfiguration = SmartPtr<Configuration>();
     _hasLoggedData = false;
     _lastPortIndex = -1;
+    deleteDownloadStorage();
 }
 
 void Hardware::checkConnection()
@@ -235,6 +237,12 @@ void Hardware::onResponseReady(bool success, QByteArray command, QByteArray resp
         break;
     case Ready:
         break;
+    case StartingLogging:
+    case QueryingLogging:
+    case Storing:
+    case AbortingStore:
+        onLoggerResponse(success, command, response);
+        break;
     default:
         appLog.select(Log::Warning) << "received unexpected command reponse"
                                     << ", cmd: " << toStd(command) << ", res: " << toStd(response)
@@ -251,6 +259,15 @@ void Hardware::onDataReady(QByteArray data)
 void Hardware::onDataTimeout()
 {
     appLog.select(Log::Debug) << "onDataTimeout() begin" << std::endl;
+    // The end of a download is the device falling silent; an abort ends with
+    // the "*OPC?" answer instead.
+    if (_state == Storing)
+    {
+        completeStore();
+        return;
+    }
+    if (_state == AbortingStore)
+        return;
     emit onHardwareAlive(false);
 }
 
