@@ -66,8 +66,12 @@ bool VirtualLogger::setStorageFile(const QString& path, QString* error)
     _storagePath = path;
     if (QFile::exists(path))
         return load(error);
-    save();
-    return true;
+    if (save())
+        return true;
+    if (error)
+        *error = QStringLiteral("cannot write the logger storage: ") + path;
+    _storagePath.clear();
+    return false;
 }
 
 void VirtualLogger::announcePreamble(uint32_t length)
@@ -275,10 +279,10 @@ QByteArray VirtualLogger::status(int64_t nowMs)
 // The storage file is text, one "key=value" a line after the first; the
 // preamble, which holds line feeds and ends in a zero byte, is kept in
 // base64. Frames are kept as their count.
-void VirtualLogger::save()
+bool VirtualLogger::save()
 {
     if (_storagePath.isEmpty())
-        return;
+        return false;
     QByteArray gains;
     for (uint32_t gain : _layout.gains)
         gains += (gains.isEmpty() ? "" : ",") + QByteArray::number(gain);
@@ -293,11 +297,7 @@ void VirtualLogger::save()
     text += "preamble=" + _preamble.toBase64() + '\n';
 
     QSaveFile file(_storagePath);
-    if (file.open(QIODevice::WriteOnly))
-    {
-        file.write(text);
-        file.commit();
-    }
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
 }
 
 bool VirtualLogger::load(QString* error)

@@ -58,8 +58,9 @@ public:
     VirtualLogger& operator=(const VirtualLogger&) = delete;
 
     // Keeps the storage in the file at path from now on: loads it when the
-    // file exists, otherwise starts empty and creates it. False, with error
-    // set, for a file that cannot be read or is not a logger storage file.
+    // file exists, otherwise creates it with what the logger holds. False,
+    // with error set and no file kept, for a file that cannot be read or
+    // written or is not a logger storage file.
     bool setStorageFile(const QString& path, QString* error = nullptr);
     QString storageFile() const { return _storagePath; }
 
@@ -120,7 +121,7 @@ private:
     void advance(int64_t nowMs);
     void appendFrame(uint64_t frame, QByteArray& out) const;
     bool load(QString* error);
-    void save();
+    bool save();
 
     QString _storagePath;
     uint32_t _speedUp = 1;
