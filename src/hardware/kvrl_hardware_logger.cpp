@@ -199,8 +199,8 @@ bool Hardware::startLogging(SmartPtr<Configuration> config, bool onDeviceButton)
     std::string text;
     buildRawHeader(header, text, timestamp, rawHeaderCreator(), toStd(_deviceIdentification.toUtf8()), 1);
     const QByteArray block = preambleBlock(text);
-    // Without its zero byte, so that the log stays text.
-    appLog.select(Log::Debug) << text.substr(0, text.size() - 1) << std::endl;
+    // One log line per line of the text; the zero byte stays out of the log.
+    appLog.select(Log::Debug) << text.substr(0, text.size() - 2) << std::endl;
 
     send("digitize:preamble:wr " + QByteArray::number(static_cast<qulonglong>(text.size())));
     if (_p_serialCom)
