@@ -1,6 +1,6 @@
-#include "kvrl_streamdecoder.h"
+// StreamDecoder: the block framing, and the hunt for a sound block after a loss.
 
-#include "kvrl_log.h"
+#include "kvrl_streamdecoder.h"
 
 #include <QDebug>
 
@@ -21,13 +21,6 @@ bool isDigit(uint8_t byte)
 bool isLineEnd(uint8_t byte)
 {
     return byte == '\r' || byte == '\n';
-}
-
-// Words travel least significant byte first.
-uint32_t wordAt(const uint8_t* bytes)
-{
-    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
 }
 
 } // namespace
@@ -74,9 +67,6 @@ const char* StreamDecoder::lossText(tLoss loss)
     }
     return "no loss";
 }
-
-// ---------------------------------------------------------------------------
-// Blocks
 
 void StreamDecoder::decode(const char* data, size_t size)
 {
@@ -429,194 +419,6 @@ void StreamDecoder::lock(uint8_t lineEnd)
     _candidate = CandNone;
     _state = WaitStart;
     _count = 0;
-}
-
-// ---------------------------------------------------------------------------
-// Frames
-
-void StreamDecoder::recordBreak(tLoss cause)
-{
-    const uint64_t position = _ring.written();
-    if (_breakCount > 0 && _breaks[_breakCount - 1].position == position)
-    {
-        if (_breaks[_breakCount - 1].cause == LossNone)
-            _breaks[_breakCount - 1].cause = cause;
-        return;
-    }
-    if (_breakCount == maxBreaks)
-    {
-        // Never seen in practice; the newest place matters most.
-        _breaks[_breakCount - 1].position = position;
-        return;
-    }
-    _breaks[_breakCount++] = {position, cause};
-}
-
-// Forgets the breaks up to the given position; returns the first cause among them.
-StreamDecoder::tLoss StreamDecoder::passBreaks(uint64_t upTo)
-{
-    tLoss cause = LossNone;
-    size_t passed = 0;
-    while (passed < _breakCount && _breaks[passed].position <= upTo)
-    {
-        if (cause == LossNone)
-            cause = _breaks[passed].cause;
-        ++passed;
-    }
-    if (passed > 0)
-    {
-        std::memmove(_breaks, _breaks + passed, (_breakCount - passed) * sizeof(tBreak));
-        _breakCount -= passed;
-    }
-    return cause;
-}
-
-bool StreamDecoder::hasRun(size_t offset, size_t frameBytes, uint32_t length) const
-{
-    const uint32_t first = _ring.peekWord(offset);
-    for (uint32_t k = 1; k < length; ++k)
-    {
-        if (_ring.peekWord(offset + k * frameBytes) != first + k)
-            return false;
-    }
-    return true;
-}
-
-// Finds where frames start after a loss: the one offset within a frame at
-// which the words a frame apart count up by one. A slowly moving channel can
-// count up by one for a few frames too, so while more than one offset does,
-// the run has to grow until only one is left. Bytes before the offset are
-// passed over. False while there are not yet enough bytes to decide.
-bool StreamDecoder::findFrameStart(size_t frameBytes)
-{
-    uint32_t length = minRun;
-    for (;;)
-    {
-        // Runs starting at every offset within the first frame.
-        if (_ring.size() < (length - 1) * frameBytes + 4 + frameBytes - 1)
-            return false;
-        size_t offset = frameBytes;
-        uint32_t runs = 0;
-        uint32_t nearest = 0xffffffffu;
-        for (size_t candidate = 0; candidate < frameBytes; ++candidate)
-        {
-            if (!hasRun(candidate, frameBytes, length))
-                continue;
-            ++runs;
-            // Should the runs never part, the index closest ahead of the last
-            // frame handed out is the likeliest.
-            const uint32_t distance = _delivered ? _ring.peekWord(candidate) - (_lastDelivered + 1) : 0;
-            if (offset == frameBytes || distance < nearest)
-            {
-                offset = candidate;
-                nearest = distance;
-            }
-        }
-        if (runs == 0)
-        {
-            _ring.read(nullptr, frameBytes);
-            length = minRun;
-            continue;
-        }
-        if (runs > 1 && length < maxRun)
-        {
-            length *= 2;
-            continue;
-        }
-        _ring.read(nullptr, offset);
-        return true;
-    }
-}
-
-bool StreamDecoder::takeFrame(uint32_t* words)
-{
-    if (_wordsPerFrame == 0 || _wordsPerFrame > maxWordsPerFrame)
-        return false;
-    const size_t frameBytes = 4 * static_cast<size_t>(_wordsPerFrame);
-
-    for (;;)
-    {
-        if (!_aligned)
-        {
-            if (!findFrameStart(frameBytes))
-                return false;
-            _aligned = true;
-            realigned(_ring.peekWord(0));
-        }
-
-        const size_t available = _ring.size();
-        if (available < frameBytes)
-            return false;
-        const bool successor = available >= frameBytes + 4;
-        // The frame and the next index in place, or copied when they wrap around.
-        uint8_t copy[4 * (maxWordsPerFrame + 1)];
-        const uint8_t* bytes = _ring.contiguous(frameBytes + 4);
-        if (!bytes)
-        {
-            _ring.peek(0, copy, successor ? frameBytes + 4 : frameBytes);
-            bytes = copy;
-        }
-        const uint64_t position = _ring.readCount();
-        const uint32_t index = wordAt(bytes);
-        if (_haveIndex && index != _expected)
-        {
-            _aligned = false;
-            continue;
-        }
-        if (successor)
-        {
-            // A loss inside this frame would move the next index.
-            if (wordAt(bytes + frameBytes) != index + 1)
-            {
-                _aligned = false;
-                continue;
-            }
-        }
-        else if (position < _soundStart || position + frameBytes > _soundEnd)
-        {
-            // The last frame so far: good only when its blocks were sound.
-            return false;
-        }
-
-        for (uint32_t i = 0; i < _wordsPerFrame; ++i)
-            words[i] = wordAt(bytes + 4 * i);
-        _ring.read(nullptr, frameBytes);
-        // Losses before this frame's end did it no harm; one right after it
-        // shows in the next frame.
-        if (_breakCount > 0)
-            passBreaks(position + frameBytes - 1);
-        _expected = index + 1;
-        _haveIndex = true;
-        _delivered = true;
-        _lastDelivered = index;
-        return true;
-    }
-}
-
-void StreamDecoder::realigned(uint32_t index)
-{
-    tLoss cause = passBreaks(_ring.readCount());
-    if (cause == LossNone)
-        cause = LossIndexGap;
-    ++_lossCount;
-    _expected = index;
-    _haveIndex = true;
-
-    std::ostream& log = appLog.select(Log::Warning);
-    log << "sample stream re-aligned at index " << index << " after " << lossText(cause);
-    if (!_delivered)
-    {
-        log << ", frames lost: unknown" << std::endl;
-        return;
-    }
-    const uint32_t lost = index - (_lastDelivered + 1);
-    if (lost >= 0x80000000u)
-    {
-        log << ", the index went back from " << _lastDelivered << std::endl;
-        return;
-    }
-    _framesLost += lost;
-    log << ", frames lost: " << lost << std::endl;
 }
 
 } // namespace kvrl

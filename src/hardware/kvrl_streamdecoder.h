@@ -21,16 +21,17 @@ namespace kvrl
 // frame has not arrived yet, when the frame lies in blocks whose line end has
 // been seen.
 //
-// After a loss (a chunk dropped because the ring was full, a block whose
-// framing is broken, a jump of the index) the decoder hunts for the next
-// block whose framing checks out: digit count, length digits and the line end
-// after the payload. A '#' inside payload therefore cannot lock it onto a
-// false block, and the bytes passed over on the way are given another look
-// from the byte after that '#'. The bytes between the loss and that block are
-// kept, since they may still hold whole frames, and the frames are found
-// again by a run of consecutive indices that only one offset within a frame
-// shows. Every loss is counted and logged with the number of frames it cost,
-// taken from the index.
+// When a chunk has to be dropped because the ring is full, or a block's
+// framing breaks, the decoder hunts for the next block whose framing checks
+// out: digit count, length digits and the line end after the payload. A '#'
+// inside payload therefore cannot lock it onto a false block, and the bytes
+// passed over on the way are given another look from the byte after that
+// '#'. The bytes between the loss and that block are kept, since they may
+// still hold whole frames. Whenever the index does not continue, be it after
+// such a loss or a gap in the device's own count, the frames are found again
+// by a run of consecutive indices that only one offset within a frame shows.
+// Every loss is counted and logged with the number of frames it cost, taken
+// from the index.
 //
 // Pure: no device, no widgets; GUI thread only.
 class StreamDecoder
@@ -74,7 +75,9 @@ public:
     // Decodes one chunk as the serial port delivered it.
     void decode(const char* data, size_t size);
     // Takes one checked frame of wordsPerFrame words; false when none is
-    // ready, or when the words per frame are 0 or more than 9.
+    // ready, or when the words per frame are 0 or more than 9. Whoever
+    // consumes the stream drains it with this: the live view as well as a
+    // download of logged data.
     bool takeFrame(uint32_t* words);
 
     // Payload bytes in the ring that takeFrame has not yet taken or passed over.
