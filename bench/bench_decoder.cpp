@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -117,7 +118,8 @@ void copyStream(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * input.bytes.size());
 }
 
-// Keeps the measured byte rates for the summary.
+// Keeps the measured byte rates for the summary: with repetitions their
+// median, else the rate of the one run.
 class RateReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -128,11 +130,20 @@ public:
         for (const Run& run : runs)
         {
             const auto found = run.counters.find("bytes_per_second");
-            if (found != run.counters.end() && !run.error_occurred)
-                rates[run.run_name.function_name] = found->second;
+            if (found == run.counters.end() || run.error_occurred)
+                continue;
+            const std::string& name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate ? run.aggregate_name == "median"
+                                                  : _medians.count(name) == 0)
+                rates[name] = found->second;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                _medians.insert(name);
         }
         ConsoleReporter::ReportRuns(runs);
     }
+
+private:
+    std::set<std::string> _medians;
 };
 
 } // namespace

@@ -175,6 +175,7 @@ private slots:
     void framesNeedWordsPerFrame();
     void recovery_data();
     void recovery();
+    void rampingChannelIsNoIndex();
     void resetForgetsEverything();
 };
 
@@ -453,6 +454,49 @@ void TestStreamDecoder::recovery()
         QCOMPARE(log.count(QStringLiteral("[warning] sample stream re-aligned at index ")),
                  int(rig.decoder().lossCount()));
     }
+}
+
+// A channel that climbs by one count per frame, read one byte off, counts up
+// like the index. After bytes lost on the line it must not pass for it.
+void TestStreamDecoder::rampingChannelIsNoIndex()
+{
+    QtMessages qtMessages;
+    LogCapture log;
+    const auto frame = [](uint32_t index)
+    { return word(index) + word((100000 + index) << 8) + word(0x123400); };
+    const auto frames = [&](uint32_t first, uint32_t count)
+    {
+        QByteArray bytes;
+        for (uint32_t index = first; index < first + count; ++index)
+            bytes += frame(index);
+        return bytes;
+    };
+    const auto block = [](const QByteArray& payload)
+    {
+        const QByteArray length = QByteArray::number(payload.size());
+        return '#' + QByteArray::number(length.size()) + length + payload + '\n';
+    };
+
+    StreamDecoder decoder;
+    decoder.setWordsPerFrame(3);
+    decode(decoder, block(frames(1, 50)));
+    // Five bytes of frame 52 lost on the line: index and the first byte of the ramp.
+    decode(decoder, "#260" + frames(51, 1) + frames(52, 4).mid(5) + "\n");
+    decode(decoder, block(frames(56, 5)));
+    decode(decoder, block(frames(61, 10)));
+
+    std::vector<uint32_t> delivered;
+    uint32_t words[StreamDecoder::maxWordsPerFrame];
+    while (decoder.takeFrame(words))
+    {
+        QCOMPARE(words[1], (100000 + words[0]) << 8);
+        QCOMPARE(words[2], 0x123400u);
+        delivered.push_back(words[0]);
+    }
+    QVERIFY(delivered.size() > 50);
+    QCOMPARE(delivered.back(), 70u);
+    QCOMPARE(decoder.framesLost(), uint64_t(70 - delivered.size()));
+    QVERIFY(log.contains(QStringLiteral("[warning] sample stream re-aligned at index ")));
 }
 
 void TestStreamDecoder::resetForgetsEverything()

@@ -48,6 +48,8 @@ void StreamDecoder::reset()
     _aligned = true;
     _haveIndex = false;
     _delivered = false;
+    _deliveredEnd = 0;
+    _received = 0;
     _framesLost = 0;
     _lossCount = 0;
 }
@@ -72,6 +74,7 @@ void StreamDecoder::decode(const char* data, size_t size)
 {
     if (size == 0)
         return;
+    _received += size;
     if (!makeRoom(size))
     {
         dropChunk();

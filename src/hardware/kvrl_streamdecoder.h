@@ -111,6 +111,8 @@ private:
     // Consecutive indices needed to find the frames again, and the most asked for.
     static constexpr uint32_t minRun = 4;
     static constexpr uint32_t maxRun = 64;
+    // Frames that the line may lose unnoticed between two frames handed out.
+    static constexpr uint64_t lineLossMargin = 256;
 
     size_t feedLocked(const uint8_t* data, size_t size);
     void step(uint8_t byte);
@@ -125,7 +127,9 @@ private:
     size_t stripLineEnd(size_t length) const;
 
     bool hasRun(size_t offset, size_t frameBytes, uint32_t length) const;
+    bool isPlausible(uint32_t index, size_t frameBytes) const;
     bool findFrameStart(size_t frameBytes);
+    size_t settle(size_t first, size_t frameBytes) const;
     void recordBreak(tLoss cause);
     tLoss passBreaks(uint64_t upTo);
     void realigned(uint32_t index);
@@ -166,6 +170,8 @@ private:
     uint32_t _expected = 0;
     bool _delivered = false;
     uint32_t _lastDelivered = 0;
+    uint64_t _deliveredEnd = 0; // ring position after the last frame handed out
+    uint64_t _received = 0;     // every byte given to decode()
     uint64_t _framesLost = 0;
     uint32_t _lossCount = 0;
 };

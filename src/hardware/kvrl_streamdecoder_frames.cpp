@@ -5,6 +5,7 @@
 
 #include "kvrl_log.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kvrl
@@ -70,49 +71,92 @@ bool StreamDecoder::hasRun(size_t offset, size_t frameBytes, uint32_t length) co
     return true;
 }
 
-// Finds where frames start after a loss: the one offset within a frame at
-// which the words a frame apart count up by one. A slowly moving channel can
-// count up by one for a few frames too, so while more than one offset does,
-// the run has to grow until only one is left. Bytes before the offset are
-// passed over. False while there are not yet enough bytes to decide.
+// Whether an index may follow the last frame handed out: ahead of it by no
+// more frames than the bytes received since could hold, give or take what the
+// line may have lost unnoticed.
+bool StreamDecoder::isPlausible(uint32_t index, size_t frameBytes) const
+{
+    if (!_delivered)
+        return true;
+    const uint64_t frames = (_received - _deliveredEnd) / frameBytes + lineLossMargin;
+    return index - (_lastDelivered + 1) <= std::min<uint64_t>(frames, 0x7fffffffu);
+}
+
+// Finds where frames start after a loss: an offset at which the words a
+// frame apart count up by one. A slowly moving channel, read a byte off, can
+// count up by one for a while too, so a run of minRun frames counts only with
+// an index that may follow the last frame handed out; among such runs within
+// one frame the run that lasts longest wins, and of equals the nearest index.
+// Any other index (the device counting anew) needs a run of maxRun frames.
+// Bytes before the offset are passed over. False while there are not yet
+// enough bytes to decide.
 bool StreamDecoder::findFrameStart(size_t frameBytes)
 {
-    uint32_t length = minRun;
-    for (;;)
+    const auto runBytes = [frameBytes](uint32_t length) { return (length - 1) * frameBytes + 4; };
+    const size_t available = _ring.size();
+    size_t undecided = available; // the first offset whose long run cannot be judged yet
+    bool haveJump = false;
+    size_t jump = 0;
+    size_t offset = 0;
+    for (; offset + runBytes(minRun) <= available; ++offset)
     {
-        // Runs starting at every offset within the first frame.
-        if (_ring.size() < (length - 1) * frameBytes + 4 + frameBytes - 1)
-            return false;
-        size_t offset = frameBytes;
-        uint32_t runs = 0;
-        uint32_t nearest = 0xffffffffu;
-        for (size_t candidate = 0; candidate < frameBytes; ++candidate)
+        if (!hasRun(offset, frameBytes, minRun))
+            continue;
+        if (isPlausible(_ring.peekWord(offset), frameBytes))
         {
-            if (!hasRun(candidate, frameBytes, length))
+            _ring.read(nullptr, settle(offset, frameBytes));
+            return true;
+        }
+        if (offset + runBytes(maxRun) > available)
+            undecided = std::min(undecided, offset);
+        else if (!haveJump && hasRun(offset, frameBytes, maxRun))
+        {
+            haveJump = true;
+            jump = offset;
+        }
+    }
+    if (haveJump && jump < undecided)
+    {
+        _ring.read(nullptr, jump);
+        return true;
+    }
+    // No run can start before the first offset still to be judged.
+    _ring.read(nullptr, std::min(undecided, offset));
+    return false;
+}
+
+// Chooses among the runs that start within one frame from the first one found.
+size_t StreamDecoder::settle(size_t first, size_t frameBytes) const
+{
+    const auto runBytes = [frameBytes](uint32_t length) { return (length - 1) * frameBytes + 4; };
+    const size_t available = _ring.size();
+    size_t chosen = first;
+    for (uint32_t length = minRun;; length *= 2)
+    {
+        uint32_t runs = 0;
+        size_t best = first;
+        uint32_t nearest = 0;
+        for (size_t offset = first; offset < first + frameBytes && offset + runBytes(length) <= available;
+             ++offset)
+        {
+            if (!hasRun(offset, frameBytes, length))
                 continue;
-            ++runs;
-            // Should the runs never part, the index closest ahead of the last
-            // frame handed out is the likeliest.
-            const uint32_t distance = _delivered ? _ring.peekWord(candidate) - (_lastDelivered + 1) : 0;
-            if (offset == frameBytes || distance < nearest)
+            const uint32_t index = _ring.peekWord(offset);
+            if (!isPlausible(index, frameBytes))
+                continue;
+            const uint32_t distance = _delivered ? index - (_lastDelivered + 1) : 0;
+            if (runs++ == 0 || distance < nearest)
             {
-                offset = candidate;
+                best = offset;
                 nearest = distance;
             }
         }
+        // No runs left to compare, or too few bytes to compare them further.
         if (runs == 0)
-        {
-            _ring.read(nullptr, frameBytes);
-            length = minRun;
-            continue;
-        }
-        if (runs > 1 && length < maxRun)
-        {
-            length *= 2;
-            continue;
-        }
-        _ring.read(nullptr, offset);
-        return true;
+            return chosen;
+        chosen = best;
+        if (runs == 1 || length >= maxRun)
+            return chosen;
     }
 }
 
@@ -177,6 +221,7 @@ bool StreamDecoder::takeFrame(uint32_t* words)
         _haveIndex = true;
         _delivered = true;
         _lastDelivered = index;
+        _deliveredEnd = position + frameBytes;
         return true;
     }
 }
