@@ -177,6 +177,7 @@ void Hardware::reset()
     _samplingConfiguration = SmartPtr<Configuration>();
     _hasLoggedData = false;
     _lastPortIndex = -1;
+    _decoder.reset();
     deleteDownloadStorage();
 }
 
@@ -253,7 +254,7 @@ void Hardware::onResponseReady(bool success, QByteArray command, QByteArray resp
 
 void Hardware::onDataReady(QByteArray data)
 {
-    Q_UNUSED(data);
+    _decoder.decode(data.constData(), static_cast<size_t>(data.size()));
 }
 
 void Hardware::onDataTimeout()
