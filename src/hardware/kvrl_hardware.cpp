@@ -255,6 +255,9 @@ void Hardware::onResponseReady(bool success, QByteArray command, QByteArray resp
 void Hardware::onDataReady(QByteArray data)
 {
     _decoder.decode(data.constData(), static_cast<size_t>(data.size()));
+    // A download writes every chunk's complete frames straight to its file.
+    if (_state == Storing)
+        storeReceivedFrames();
 }
 
 void Hardware::onDataTimeout()

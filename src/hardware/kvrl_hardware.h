@@ -140,6 +140,7 @@ private:
     void queryingLoggingAnswer(bool success, const QByteArray& command, const QByteArray& response);
     void storingAnswer(bool success, const QByteArray& command, const QByteArray& response);
     void startDownload(const QByteArray& response);
+    void storeReceivedFrames();
     void failStore();
     void completeStore();
     void deleteDownloadStorage();

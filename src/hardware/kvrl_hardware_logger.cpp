@@ -14,6 +14,7 @@
 #include <QDebug>
 #include <QThread>
 
+#include <algorithm>
 #include <string>
 
 namespace kvrl
@@ -182,6 +183,7 @@ bool Hardware::startLogging(SmartPtr<Configuration> config, bool onDeviceButton)
     }
     appLog.select(Log::Debug) << "start logging" << std::endl;
     _state = StartingLogging;
+    _decoder.reset();
     _devicePreamble.clear();
 
     send("*RST");
@@ -457,8 +459,39 @@ void Hardware::startDownload(const QByteArray& response)
         return;
     }
 
+    _decoder.setWordsPerFrame(active + 1);
+    _decoder.reset();
     send("wav:data?", false, true);
     appLog.select(Log::Debug) << "###########ttt" << _expectedWords << std::endl;
+}
+
+// After every chunk of a download: its complete frames go to the file, and
+// the progress is reported, below 100 until the end.
+void Hardware::storeReceivedFrames()
+{
+    if (!_deviceConfiguration.valid() || !_p_downloadStorage)
+    {
+        appLog.select(Log::Error) << "invalid device config or data storage!" << std::endl;
+        return;
+    }
+    const uint32_t words = _deviceConfiguration->activeChannelCount() + 1;
+    uint32_t frame[StreamDecoder::maxWordsPerFrame];
+    while (_decoder.bytesInRing() >= 4 * static_cast<size_t>(_decoder.wordsPerFrame()) &&
+           _decoder.takeFrame(frame))
+    {
+        for (uint32_t i = 0; i < words && i < StreamDecoder::maxWordsPerFrame; ++i)
+            _p_downloadStorage->push(static_cast<int32_t>(frame[i]));
+    }
+    _p_downloadStorage->flush();
+
+    const uint64_t samples = _p_downloadStorage->samples();
+    // A device that sends more than it announced still does not reach 100
+    // before the end.
+    const uint32_t progress =
+        _expectedWords == 0
+            ? 0
+            : static_cast<uint32_t>(std::min<uint64_t>(99, samples * 100 / (_expectedWords + 1)));
+    emit onDataStoreResults(true, false, progress);
 }
 
 void Hardware::failStore()
