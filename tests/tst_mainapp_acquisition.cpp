@@ -120,6 +120,7 @@ private slots:
 
     void connectionOutcome_data();
     void connectionOutcome();
+    void statusTextFollowsTheLanguage();
     void noDeviceRetriesAboutEvery2Seconds();
     void portThatCannotBeOpened();
     void lostConnectionWhileIdleReconnects();
@@ -199,6 +200,28 @@ void TestMainAppAcquisition::connectionOutcome()
     // A ready device has the project's set-up: the four default channels at 1000 Hz.
     if (ready)
         QTRY_VERIFY_WITH_TIMEOUT(live.commands().contains("conf:sca:lis 0,1,2,3"), generousMs);
+}
+
+void TestMainAppAcquisition::statusTextFollowsTheLanguage()
+{
+    LiveWindow live;
+    QVERIFY(live.connect());
+    QCOMPARE(live.action("hardwareStatus")->toolTip(), readyText);
+    live.trigger("actionEnglish");
+    QCOMPARE(live.action("hardwareStatus")->toolTip(), QString("Zelquarin Hardware is ready."));
+    _driver.answer(QMessageBox::Ok);
+    live.trigger("hardwareStatus");
+    QCOMPARE(_driver.boxes().size(), 1);
+    QCOMPARE(_driver.boxes()[0].icon, QMessageBox::Information);
+    QCOMPARE(_driver.boxes()[0].text, QString("Zelquarin Hardware is ready."));
+
+    live.trigger("actionAcquisitionStart");
+    QCOMPARE(live.status(), QString("Data acquisition started"));
+    live.trigger("actionAcquisitionStart");
+    QCOMPARE(live.status(), QString("Data acquisition stopped"));
+    // The outcome was stored in German and shows in German again.
+    live.trigger("actionGerman");
+    QCOMPARE(live.action("hardwareStatus")->toolTip(), readyText);
 }
 
 void TestMainAppAcquisition::noDeviceRetriesAboutEvery2Seconds()
