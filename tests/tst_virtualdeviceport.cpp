@@ -118,6 +118,17 @@ void TestVirtualDevicePort::consoleCommands_data()
     QTest::newRow("junk needs a count")
         << QByteArray("junk many") << QByteArray("error:") << QByteArray("mute=no");
     QTest::newRow("drop") << QByteArray("drop 5") << QByteArray("ok dropping") << QByteArray("mute=no");
+    QTest::newRow("drop after") << QByteArray("drop 5 after 300")
+                                << QByteArray("ok dropping 5 bytes after the next 300")
+                                << QByteArray("mute=no");
+    QTest::newRow("drop after needs a count")
+        << QByteArray("drop 5 after") << QByteArray("error:") << QByteArray("mute=no");
+    QTest::newRow("skip") << QByteArray("skip 3") << QByteArray("ok skipping 3")
+                          << QByteArray("next-index=1");
+    QTest::newRow("signal") << QByteArray("signal hashes") << QByteArray("ok signal hashes")
+                            << QByteArray("signal=hashes");
+    QTest::newRow("signal needs a name")
+        << QByteArray("signal square") << QByteArray("error:") << QByteArray("signal=sine");
     QTest::newRow("unknown") << QByteArray("explode") << QByteArray("error: unknown command")
                              << QByteArray("identity=basic");
 }

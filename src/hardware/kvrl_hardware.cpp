@@ -176,6 +176,7 @@ void Hardware::reset()
     _samplingConfiguration = SmartPtr<Configuration>();
     _hasLoggedData = false;
     _lastPortIndex = -1;
+    _decoder.reset();
 }
 
 void Hardware::checkConnection()
@@ -245,7 +246,7 @@ void Hardware::onResponseReady(bool success, QByteArray command, QByteArray resp
 
 void Hardware::onDataReady(QByteArray data)
 {
-    Q_UNUSED(data);
+    _decoder.decode(data.constData(), static_cast<size_t>(data.size()));
 }
 
 void Hardware::onDataTimeout()

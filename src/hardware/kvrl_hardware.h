@@ -3,6 +3,7 @@
 #include "kvrl_configuration.h"
 #include "kvrl_portinfo.h"
 #include "kvrl_smartptr.h"
+#include "kvrl_streamdecoder.h"
 
 #include <QByteArray>
 #include <QList>
@@ -64,6 +65,17 @@ public:
     bool startSampling();
     bool stopSampling();
 
+    // One live sample frame: the device's sample index and, at the position
+    // of each active channel's number, its raw converter word (values holds
+    // eight; the others are left alone). False outside Sampling or when no
+    // complete, checked frame is waiting.
+    bool takeSample(uint32_t& index, int32_t* values);
+    size_t bytesInRing() const { return _decoder.bytesInRing(); }
+    uint32_t wordsPerFrame() const { return _decoder.wordsPerFrame(); }
+    // Frames lost in the stream since sampling last started.
+    uint64_t framesLost() const { return _decoder.framesLost(); }
+    const StreamDecoder& decoder() const { return _decoder; }
+
     bool isSampling() const { return _state == Sampling; }
     bool isLogging() const { return _state == Logging; }
     int state() const { return _state; }
@@ -123,6 +135,7 @@ private:
     QString _statusText;
     tDeviceType _deviceType = DeviceNone;
     bool _multiDevice = false;
+    StreamDecoder _decoder;
 };
 
 } // namespace kvrl

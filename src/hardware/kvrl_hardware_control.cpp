@@ -204,6 +204,8 @@ bool Hardware::configure(SmartPtr<Configuration> config)
     }
     appLog.select(Log::Debug) << "device configuration completed" << std::endl;
 
+    _decoder.reset();
+    _decoder.setWordsPerFrame(static_cast<uint32_t>(config->activeChannelCount()) + 1);
     _samplingConfiguration = config;
     return true;
 }
@@ -219,6 +221,7 @@ bool Hardware::startSampling()
     _devicePreamble.clear();
     _startTimestamp = QString::number(QDateTime::currentMSecsSinceEpoch() / 1000);
     _state = Sampling;
+    _decoder.reset();
     send("init", false, true);
     return true;
 }

@@ -308,9 +308,27 @@ void VirtualDevice::emitBytes(const QByteArray& bytes)
 {
     if (_mute)
         return;
-    const int64_t dropped = std::min<int64_t>(_dropCount, bytes.size());
+    if (_dropCount == 0)
+    {
+        _output.append(bytes);
+        return;
+    }
+    const int64_t passed = std::min<int64_t>(_dropAfter, bytes.size());
+    _dropAfter -= passed;
+    const int64_t dropped = std::min<int64_t>(_dropCount, bytes.size() - passed);
     _dropCount -= dropped;
-    _output.append(bytes.mid(static_cast<int>(dropped)));
+    _output.append(bytes.left(static_cast<int>(passed)));
+    _output.append(bytes.mid(static_cast<int>(passed + dropped)));
+}
+
+void VirtualDevice::dropNext(int count, int after)
+{
+    if (count <= 0)
+        return;
+    // A drop still waiting keeps its place; this one follows it.
+    if (_dropCount == 0)
+        _dropAfter = after > 0 ? after : 0;
+    _dropCount += count;
 }
 
 QByteArray VirtualDevice::takeOutput(int64_t nowMs, size_t budget)
@@ -384,6 +402,7 @@ void VirtualDevice::powerCycle()
     _output.clear();
     _delayed.clear();
     _dropCount = 0;
+    _dropAfter = 0;
 }
 
 void VirtualDevice::clearReceived()
@@ -415,6 +434,7 @@ QByteArray VirtualDevice::status() const
     text += " channels=" + channels + " gains=" + gains;
     text += " blocks=" + QByteArray::number(_stream.blockBytes());
     text += QByteArray(" pace=") + (_stream.isRealTime() ? "real" : "fast");
+    text += QByteArray(" signal=") + (_stream.signal() == VirtualStream::SignalHashes ? "hashes" : "sine");
     text += " next-index=" + QByteArray::number(_stream.nextIndex());
     text += " logging=" + yesNo(_logger.logging) + " armed=" + yesNo(_logger.armed);
     text += " preambles=" + QByteArray::number(_logger.preambleCount);

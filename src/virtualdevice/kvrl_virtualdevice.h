@@ -87,7 +87,8 @@ public:
 
     // Line faults, applied to what the device sends next.
     void sendJunk(int count);
-    void dropNext(int count) { _dropCount += count > 0 ? count : 0; }
+    // Drops count bytes after letting the next `after` bytes through.
+    void dropNext(int count, int after = 0);
     void corruptNextBlockHeader() { _stream.corruptNextHeader(); }
 
     void pressButton();
@@ -148,6 +149,7 @@ private:
     QByteArray _output;
     std::vector<tDelayed> _delayed;
     int64_t _dropCount = 0;
+    int64_t _dropAfter = 0;
     uint32_t _junkSeed = 0x2545f491u;
 
     QList<QByteArray> _receivedCommands;
