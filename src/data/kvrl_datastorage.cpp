@@ -1,6 +1,8 @@
 #include "kvrl_datastorage.h"
 
+#include "kvrl_core.h"
 #include "kvrl_filewriterthread.h"
+#include "kvrl_hardware.h"
 #include "kvrl_log.h"
 #include "kvrl_rawheader.h"
 
@@ -212,12 +214,20 @@ QDateTime DataStorage::startTime()
     return QDateTime::currentDateTime();
 }
 
-// These three come from the device object (its startTimestamp,
-// deviceIdentification and devicePreamble). Until the recorder is wired to it,
-// a recording has no device and all three stay empty.
+// What the device object says of the current stream: the start time of its
+// sampling, its "*IDN?" answer and, for a download, the header stored with
+// the logged data. Without a device object all three stay empty.
 DataStorage::tDeviceInfo DataStorage::deviceInfo()
 {
-    return tDeviceInfo();
+    tDeviceInfo info;
+    const Hardware* hardware = Core::exists() ? Core::instance().hardware() : nullptr;
+    if (!hardware)
+        return info;
+    info.startTimestamp = hardware->startTimestamp().toUtf8().toStdString();
+    info.identification = hardware->deviceIdentification().toUtf8().toStdString();
+    const QByteArray preamble = hardware->devicePreamble();
+    info.preamble.assign(preamble.constData(), static_cast<size_t>(preamble.size()));
+    return info;
 }
 
 } // namespace kvrl
