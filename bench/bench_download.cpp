@@ -6,8 +6,11 @@
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_download
 //
-// The file goes to $KVRL_BENCH_DIR (default /tmp) and is deleted afterwards.
-// $KVRL_BENCH_FRAMES sets another number of frames.
+// The file goes to $KVRL_BENCH_DIR (default /tmp) and is deleted afterwards;
+// /dev/shm takes the disk out of the measurement. $KVRL_BENCH_FRAMES sets
+// another number of frames. Qt Test runs each benchmark function twice and
+// both runs are reported. Both measurements include the virtual device's own
+// work of making the read-out, on the same two cores.
 
 #include "kvrl_configuration.h"
 #include "kvrl_hardware.h"
@@ -18,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 #include <cstdlib>
@@ -178,10 +182,16 @@ void BenchDownload::download()
     bool finished = false;
     bool success = false;
     QElapsedTimer timer;
+    uint64_t chunks = 0;
+    // Memory is looked at by a timer: reading it at every chunk would cost
+    // the download more than the download itself.
+    QTimer memoryProbe;
+    QObject::connect(&memoryProbe, &QTimer::timeout, [&] { peakKiB = std::max(peakKiB, residentKiB()); });
+    memoryProbe.start(20);
     QObject::connect(&hardware, &Hardware::onDataStoreResults,
                      [&](bool ok, bool finish, uint)
                      {
-                         peakKiB = std::max(peakKiB, residentKiB());
+                         ++chunks;
                          if (ok && !finish)
                          {
                              lastDataMs = timer.elapsed();
@@ -199,17 +209,26 @@ void BenchDownload::download()
         QTRY_VERIFY_WITH_TIMEOUT(finished, 600000);
     }
     const qint64 totalMs = timer.elapsed();
+    memoryProbe.stop();
+    peakKiB = std::max(peakKiB, residentKiB());
     QVERIFY(success);
     QCOMPARE(QFileInfo(path).size(), static_cast<qint64>(hardware.devicePreamble().size() + _frames * 36));
     QFile::remove(path);
 
-    // The data phase runs from the queries' start to the last chunk; the end
-    // adds the 300 ms of silence that tell that the device has finished.
-    const double framesPerSecond = static_cast<double>(_frames) * 1000.0 / std::max<qint64>(1, lastDataMs);
-    qInfo("download: %llu frames, first data after %lld ms, last data after %lld ms, end after %lld ms",
-          static_cast<unsigned long long>(_frames), firstDataMs, lastDataMs, totalMs);
-    qInfo("download: %.0f frames/s, %.2f of the raw pty rate", framesPerSecond,
-          _rawFramesPerSecond > 0 ? framesPerSecond / _rawFramesPerSecond : 0.0);
+    // The three queries before the data take a fixed time at the protocol's
+    // pace; the data phase runs from the first chunk to the last one, like
+    // the raw read. The end adds the 300 ms of silence that tell that the
+    // device has finished.
+    const double overall = static_cast<double>(_frames) * 1000.0 / std::max<qint64>(1, lastDataMs);
+    const double dataPhase =
+        static_cast<double>(_frames) * 1000.0 / std::max<qint64>(1, lastDataMs - firstDataMs);
+    qInfo("download: %llu frames in %llu chunks, first data after %lld ms, last after %lld ms, end after "
+          "%lld ms",
+          static_cast<unsigned long long>(_frames), static_cast<unsigned long long>(chunks), firstDataMs,
+          lastDataMs, totalMs);
+    qInfo(
+        "download: %.0f frames/s in the data phase (%.2f of the raw pty rate), %.0f frames/s from the start",
+        dataPhase, _rawFramesPerSecond > 0 ? dataPhase / _rawFramesPerSecond : 0.0, overall);
     qInfo("resident memory: %ld KiB before, %ld KiB at most during the download (+%ld KiB)", startKiB,
           peakKiB, peakKiB - startKiB);
 }

@@ -198,6 +198,25 @@ void VirtualLogger::stopReadout()
     _readoutPayload.clear();
 }
 
+void VirtualLogger::prepareWordTables() const
+{
+    if (_wordTables.size() == _layout.channels.size() && _tablesLayout.rate == _layout.rate &&
+        _tablesLayout.channels == _layout.channels && _tablesLayout.gains == _layout.gains)
+        return;
+    _tablesLayout = _layout;
+    _wordTables.assign(_layout.channels.size(), std::vector<uint32_t>(_layout.rate));
+    for (size_t slot = 0; slot < _layout.channels.size(); ++slot)
+    {
+        const unsigned channel = _layout.channels[slot];
+        const uint32_t gain = channel < _layout.gains.size() ? _layout.gains[channel] : 1;
+        // The word depends on index * (channel + 1) modulo the rate only.
+        for (uint32_t m = 0; m < _layout.rate; ++m)
+            _wordTables[slot][m] =
+                static_cast<uint32_t>(VirtualStream::sampleWord(m, channel, _layout.rate, gain));
+    }
+}
+
+// The caller has prepared the word tables.
 void VirtualLogger::appendFrame(uint64_t frame, QByteArray& out) const
 {
     const int size = out.size();
@@ -205,15 +224,14 @@ void VirtualLogger::appendFrame(uint64_t frame, QByteArray& out) const
     char* p = out.data() + size;
     const uint32_t index = static_cast<uint32_t>(firstIndex + frame);
     appendWord(p, index);
-    for (unsigned channel : _layout.channels)
-    {
-        const uint32_t gain = channel < _layout.gains.size() ? _layout.gains[channel] : 1;
-        appendWord(p, static_cast<uint32_t>(VirtualStream::sampleWord(index, channel, _layout.rate, gain)));
-    }
+    const uint32_t m = _layout.rate == 0 ? 0 : index % _layout.rate;
+    for (const std::vector<uint32_t>& table : _wordTables)
+        appendWord(p, table.empty() ? 0 : table[m]);
 }
 
 QByteArray VirtualLogger::frames(uint64_t first, uint64_t count) const
 {
+    prepareWordTables();
     QByteArray out;
     out.reserve(static_cast<int>(count * frameBytes()));
     for (uint64_t frame = first; frame < first + count; ++frame)
@@ -225,6 +243,7 @@ void VirtualLogger::produceReadout(size_t budget, const QByteArray& lineEnd, QBy
 {
     if (!_readoutActive)
         return;
+    prepareWordTables();
     const int blockBytes = static_cast<int>(_blockBytes);
     size_t made = 0;
     while (made < budget)

@@ -120,6 +120,7 @@ private:
     void startLogging(int64_t nowMs);
     void advance(int64_t nowMs);
     void appendFrame(uint64_t frame, QByteArray& out) const;
+    void prepareWordTables() const;
     bool load(QString* error);
     bool save();
 
@@ -145,6 +146,12 @@ private:
     uint64_t _readoutNext = 0; // next frame to go into the payload
     uint64_t _readoutEnd = 0;
     QByteArray _readoutPayload; // made but not yet sent in a block
+
+    // The words of each logged channel for every index modulo the rate: the
+    // signal repeats with the rate, and a lookup is far cheaper than the sine.
+    // Made again whenever the layout has changed.
+    mutable tLayout _tablesLayout;
+    mutable std::vector<std::vector<uint32_t>> _wordTables;
 };
 
 } // namespace kvrl
