@@ -1,8 +1,8 @@
 // One update tick of the main window at the top load: 8 channels at 4000 Hz, 160 frames per 40 ms tick,
-// recording on, 8 views with a 10 s time window in a 1000 x 1000 window. A tick here is what the program
-// does per 40 ms: decoding the tick's four stream blocks (Hardware::onDataReady), then onTimerUpdate
-// (taking the frames, converting them, feeding the views, the recorder and its flush, and redrawing the
-// 8 views).
+// recording on, 8 views with a 10 s time window in a 1600 x 1050 window (a full-HD screen). A tick here is
+// what the program does per 40 ms: decoding the tick's four stream blocks (Hardware::onDataReady), then
+// onTimerUpdate (taking the frames, converting them, feeding the views, the recorder and its flush, and
+// redrawing the 8 views).
 //
 // The window is connected to a virtual device as the program would be; once sampling runs, the
 // benchmark feeds the device object's decoder itself with blocks made from the device's signal
@@ -214,7 +214,7 @@ void BenchAcquisition::initTestCase()
     QSettings().setValue(QStringLiteral("recentFileList"), QStringList{project});
 
     _p_window = std::make_unique<MainApp>();
-    _p_window->resize(1000, 1000);
+    _p_window->resize(1600, 1050);
     _p_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(_p_window.get()));
     for (QTimer* timer : _p_window->findChildren<QTimer*>())

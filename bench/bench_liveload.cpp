@@ -180,6 +180,9 @@ int main(int argc, char** argv)
     Core::instance().init(argc, argv);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                        work.filePath(QStringLiteral("settings")));
+    // The run is longer than Qt Test's default time limit for one test function.
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", "3600000");
     int result = 0;
     {
         BenchLiveLoad bench;
