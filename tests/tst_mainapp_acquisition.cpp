@@ -16,6 +16,8 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include "virtualdevice/kvrl_virtuallogger.h"
+
 #include <QtTest>
 
 #include <atomic>
@@ -321,8 +323,10 @@ void TestMainAppAcquisition::loggerWithDataOrLoggingRefusesToStart()
     live.device().withDevice(
         [logging](VirtualDevice& device)
         {
-            device.logger().logging = logging;
-            device.logger().preambleCount = logging ? 0 : 1;
+            if (logging)
+                device.logger().digitize(device.stream(), 0);
+            else
+                device.logger().store(QByteArray("x"), VirtualLogger::tLayout(), 1);
             // An empty stored set-up: only that the device holds data matters here.
             device.addCommand("WAVeform:PREamble?", [&device](const QByteArray&) { device.answer("#10"); });
         });

@@ -172,13 +172,15 @@ void TestVirtualDevice::loggerStateAnswers()
 {
     VirtualDevice device;
     device.setIdentity(VirtualDevice::IdentityLogger);
-    device.logger().logging = true;
-    device.logger().preambleCount = 3;
+    device.logger().store("abc", VirtualLogger::tLayout(), 0);
+    device.logger().digitize(device.stream(), 0);
     QCOMPARE(exchange(device, "digitize?\nwav:preamble:count?\n"), QByteArray("1\n3\n"));
 
     // An armed logger starts at the button, not before.
-    device.logger().logging = false;
-    device.logger().armed = true;
+    device.logger().abort(0);
+    QVERIFY(device.logger().setTriggerSource(VirtualLogger::TriggerButton));
+    device.logger().digitize(device.stream(), 0);
+    QVERIFY(device.logger().isArmed());
     QCOMPARE(exchange(device, "digitize?\n"), QByteArray("0\n"));
     device.pressButton();
     QCOMPARE(exchange(device, "digitize?\n"), QByteArray("1\n"));

@@ -146,8 +146,14 @@ bool DataStorage::writeHeader(const std::list<Configuration::tChannel>& channels
         // A download: the device's stored header heads the file unchanged.
         appLog.select(Log::Debug) << "write Raw header from SD card" << std::endl;
         file.stream.write(device.preamble.data(), static_cast<std::streamsize>(device.preamble.size()));
+        // The count goes into the key line, not after the same letters in a
+        // name or a comment. Like the header parser, take the last line that
+        // starts with the key.
         const std::string key = "numSamples=";
-        const size_t found = device.preamble.find(key);
+        const size_t line = device.preamble.rfind("\n" + key);
+        size_t found = line != std::string::npos ? line + 1 : std::string::npos;
+        if (found == std::string::npos && device.preamble.compare(0, key.size(), key) == 0)
+            found = 0;
         file.hasCountPosition = found != std::string::npos;
         file.countPosition = file.hasCountPosition ? found + key.size() : 0;
     }

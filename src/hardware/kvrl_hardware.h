@@ -13,7 +13,9 @@
 namespace kvrl
 {
 
+class DataStorage;
 class SerialCom;
+struct RawHeader;
 
 // The connected acquisition device. Finds its serial port, opens it through a
 // SerialCom, identifies the device, checks whether it logs or holds logged
@@ -95,6 +97,15 @@ public:
     // by portVariable when that names an existing path.
     static QList<tPortInfo> availablePorts();
 
+    // Logger devices: logging into the device's own storage, download of the
+    // logged frames into a raw data file, erasure.
+    bool startLogging(SmartPtr<Configuration> config, bool onDeviceButton);
+    bool stopLogging();
+    void queryLogging();
+    bool storeData(const QString& path);
+    bool abortStoreData();
+    bool eraseData();
+
 signals:
     void onHardwareConnectionResult(bool success);
     void onHardwareDeviceResults(bool success, bool logging, Hardware::tDeviceType deviceType,
@@ -123,9 +134,28 @@ private:
     void checkDevice(bool success, const QByteArray& command, const QByteArray& response);
     void reportDevice(bool success, bool logging);
 
+    // The logger operations' answers, data and time-outs.
+    void onLoggerResponse(bool success, const QByteArray& command, const QByteArray& response);
+    void startingLoggingAnswer(bool success, const QByteArray& command, const QByteArray& response);
+    void queryingLoggingAnswer(bool success, const QByteArray& command, const QByteArray& response);
+    void storingAnswer(bool success, const QByteArray& command, const QByteArray& response);
+    void startDownload(const QByteArray& response);
+    void storeReceivedFrames();
+    void failStore();
+    void completeStore();
+    void deleteDownloadStorage();
+    bool decodeConfiguration(const QByteArray& answer, QByteArray& preamble);
+    static void buildPreambleHeader(const Configuration& config, RawHeader& header);
+
     QString _deviceIdentification;
     QString _startTimestamp;
     QByteArray _devicePreamble;
+    // Channel lines of the preamble decoded last; a download needs one active
+    // channel for each.
+    uint32_t _devicePreambleChannels = 0;
+    DataStorage* _p_downloadStorage = nullptr;
+    uint64_t _expectedWords = 0;
+    uint32_t _storedFrames = 0; // what the device said it holds for the running download
     int _state = Initial;
     bool _hasLoggedData = false;
     SmartPtr<Configuration> _deviceConfiguration;

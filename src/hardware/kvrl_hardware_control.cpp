@@ -153,6 +153,9 @@ void Hardware::checkDevice(bool success, const QByteArray& command, const QByteA
 
     if (command == "wav:preamble?")
     {
+        // The transport took the block's own line end; the block grammar
+        // needs it. A preamble that cannot be decoded is not reported here.
+        decodeConfiguration(response + "\r\n", _devicePreamble);
         _state = Ready;
         reportDevice(true, false);
         return;

@@ -35,7 +35,8 @@ QByteArray VirtualDeviceConsole::help()
 {
     return "commands: unplug | plug | button | junk N | drop N [after M] | corrupt | skip N | mute | speak | "
            "identity basic|logger|multi|kx410-basic|kx410-logger|wrong|mute | idn TEXT | crlf on|off | "
-           "blocks N | pace real|fast | first-index 0|1 | signal sine|hashes | status | help | quit";
+           "blocks N | pace real|fast | first-index 0|1 | signal sine|hashes | log-speed N | storage PATH | "
+           "status | help | quit";
 }
 
 QByteArray VirtualDeviceConsole::execute(const QByteArray& line)
@@ -139,6 +140,19 @@ QByteArray VirtualDeviceConsole::execute(const QByteArray& line)
         _port.withDevice([count](VirtualDevice& d)
                          { d.stream().setFirstIndex(static_cast<uint32_t>(count)); });
         return "ok first-index " + QByteArray::number(count);
+    }
+    if (command == "log-speed" && parseCount(words, count) && count > 0)
+    {
+        _port.withDevice([count](VirtualDevice& d) { d.logger().setSpeedUp(static_cast<uint32_t>(count)); });
+        return "ok log-speed " + QByteArray::number(count);
+    }
+    if (command == "storage" && words.size() > 1)
+    {
+        const QByteArray path = text.mid(text.indexOf(' ') + 1).trimmed();
+        QString error;
+        const bool ok = _port.withDevice(
+            [&](VirtualDevice& d) { return d.logger().setStorageFile(QString::fromUtf8(path), &error); });
+        return ok ? "ok storage " + path : "error: " + error.toUtf8();
     }
     if (command == "help")
         return "ok " + help();
