@@ -65,9 +65,17 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs)
     {
         if (timer.elapsed() > timeoutMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QTest::qWait(10);
     }
     return true;
+}
+
+// Runs the event loop for the time as the program's own loop does: sleeping while there is nothing to do.
+void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 } // namespace
@@ -126,7 +134,7 @@ void BenchLiveLoad::recordAtTopLoad()
     QVERIFY(window->isRecording());
 
     // A few seconds to fill the views' time windows before the figures start.
-    waitFor([]() { return false; }, 12000);
+    runFor(12000);
     QElapsedTimer wall;
     wall.start();
     const double cpuStart = cpuSeconds(QCoreApplication::applicationPid());
@@ -135,7 +143,7 @@ void BenchLiveLoad::recordAtTopLoad()
     qInfo("start: resident %.1f MiB", rssStart);
     for (int done = 0; done < seconds; done += 30)
     {
-        waitFor([]() { return false; }, std::min(30, seconds - done) * 1000);
+        runFor(std::min(30, seconds - done) * 1000);
         qInfo("%4d s: resident %.1f MiB, frames lost %llu", std::min(done + 30, seconds), residentMiB(),
               static_cast<unsigned long long>(Core::instance().hardware()->framesLost()));
     }

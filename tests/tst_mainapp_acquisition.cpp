@@ -10,14 +10,13 @@
 #include "kvrl_livewindow.h"
 #include "kvrl_logcapture.h"
 #include "kvrl_modaldriver.h"
+#include "virtualdevice/kvrl_virtuallogger.h"
 
 #include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QSignalSpy>
-#include "virtualdevice/kvrl_virtuallogger.h"
-
 #include <QtTest>
 
 #include <atomic>
