@@ -244,6 +244,13 @@ Versuchen Sie es mit Aus- und wieder Einstecken des Gerätes.</translation>
         <source>Eine falsche Zelquarin-Hardware wurde gefunden.</source>
         <translation>Eine falsche Zelquarin-Hardware wurde gefunden.</translation>
     </message>
+    <message numerus="yes">
+        <source>Datenerfassung: %n Frames verloren.</source>
+        <translation>
+            <numerusform>Datenerfassung: %n Frame verloren.</numerusform>
+            <numerusform>Datenerfassung: %n Frames verloren.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>MainAppClass</name>

@@ -243,6 +243,13 @@ Try to re-plug the device.</translation>
         <source>Eine falsche Zelquarin-Hardware wurde gefunden.</source>
         <translation>Wrong Zelquarin Hardware was detected.</translation>
     </message>
+    <message numerus="yes">
+        <source>Datenerfassung: %n Frames verloren.</source>
+        <translation>
+            <numerusform>Data acquisition: %n frame lost.</numerusform>
+            <numerusform>Data acquisition: %n frames lost.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>MainAppClass</name>

@@ -145,9 +145,13 @@ private:
     void stopAcquisition();
     // Hands every complete frame to the recorder, the views and the receivers.
     void drainFrames();
+    // Status bar message and log line when the stream lost frames since the last look.
+    void reportLostFrames();
     // Ends a recording whose file could not be written completely and says so.
     void abandonFailedRecording();
     void reportRecordingFailure(const QString& path);
+    // Logs the frames the stream lost while the recording that just ended ran.
+    void logRecordingLoss();
 
     Ui::MainAppClass* _p_ui;
 
@@ -177,6 +181,8 @@ private:
     QList<ScopeWidget*> _scopeViews;
     DataStorage* _p_recorder = nullptr;
     QList<CallbackSampleReceiver*> _sampleReceivers; // not owned
+    uint64_t _framesLostShown = 0;                   // the stream's loss count last reported
+    uint64_t _framesLostAtRecordingStart = 0;
     // The device's dialogs, each only while it runs.
     QDialog* _p_deviceDataDialog = nullptr;
     QDialog* _p_loggingControlDialog = nullptr;

@@ -5,6 +5,7 @@
 #include "ui_kvrl_mainapp.h"
 
 #include "kvrl_assert.h"
+#include "kvrl_callbacksamplereceiver.h"
 #include "kvrl_datastorage.h"
 #include "kvrl_log.h"
 #include "kvrl_messagebox.h"
@@ -18,6 +19,10 @@
 #include <QTime>
 #include <QTimer>
 
+#include <algorithm>
+#include <climits>
+#include <iterator>
+
 namespace kvrl
 {
 
@@ -25,6 +30,7 @@ namespace
 {
 
 const int actionMessageMs = 2000;
+const int lossMessageMs = 4000;
 // The connection is checked about every 2 seconds while nothing streams.
 const int64_t connectionCheckMs = 2000;
 
@@ -39,6 +45,7 @@ const char* const saveFirstQuestion =
 const char* const recordFileFailure =
     QT_TRANSLATE_NOOP("MainApp", "Aufnahme-Datei konnte nicht erstellt werden.\n"
                                  "Bitte überprüfen Sie die Einstellung für das Aufnahme-Verzeichnis.");
+const char* const lostFramesText = QT_TRANSLATE_N_NOOP("MainApp", "Datenerfassung: %n Frames verloren.");
 const char* const recordWriteFailure =
     QT_TRANSLATE_NOOP("MainApp", "Die Aufnahme-Datei konnte nicht vollständig geschrieben werden:");
 
@@ -111,7 +118,76 @@ void MainApp::onTimerUpdate()
 
 void MainApp::drainFrames()
 {
-    // The frames come from the device's stream decoder.
+    // Per view, looked up once per tick: its channel and the gain that channel's words are divided by.
+    // The channel record at list position n is channel n.
+    struct tFeed
+    {
+        ScopeWidget* view;
+        unsigned channel;
+        float gain;
+    };
+    float gains[Configuration::maxChannels];
+    std::fill(std::begin(gains), std::end(gains), 1.0f);
+    unsigned position = 0;
+    for (const Configuration::tChannel& channel : _configuration->channels())
+    {
+        if (position < Configuration::maxChannels)
+            gains[position] = channel.gain;
+        ++position;
+    }
+    tFeed feeds[Configuration::maxChannels];
+    int feedCount = 0;
+    for (ScopeWidget* view : qAsConst(_scopeViews))
+    {
+        const int32_t channel = view->channelId();
+        if (channel >= 0 && channel < int32_t(Configuration::maxChannels) &&
+            feedCount < int(Configuration::maxChannels))
+            feeds[feedCount++] = {view, unsigned(channel), gains[channel]};
+    }
+
+    const bool running = _acquisitionState == AcquisitionRunning;
+    const bool recording = _recording;
+    // A receiver may unregister itself (and go away) from inside onSample.
+    const QList<CallbackSampleReceiver*> receivers = _sampleReceivers;
+
+    float volts[Configuration::maxChannels] = {};
+    int32_t words[Configuration::maxChannels] = {};
+    uint32_t index = 0;
+    while (_p_hardware->takeSample(index, words))
+    {
+        if (recording)
+            _p_recorder->push(static_cast<int32_t>(index));
+        for (int i = 0; i < feedCount; ++i)
+        {
+            const tFeed& feed = feeds[i];
+            const float value = sampleToVolts(words[feed.channel], feed.gain);
+            volts[feed.channel] = value;
+            if (recording)
+                _p_recorder->push(words[feed.channel]);
+            if (running)
+                feed.view->addSample(value);
+        }
+        for (CallbackSampleReceiver* receiver : receivers)
+            if (_sampleReceivers.contains(receiver))
+                receiver->onSample(index, volts);
+    }
+    reportLostFrames();
+}
+
+void MainApp::reportLostFrames()
+{
+    const uint64_t lost = _p_hardware->framesLost();
+    // The count starts again with every start of sampling.
+    if (lost < _framesLostShown)
+        _framesLostShown = 0;
+    if (lost == _framesLostShown)
+        return;
+    appLog.select(Log::Warning) << "frames lost in the stream: " << lost - _framesLostShown << ", " << lost
+                                << " since sampling started" << std::endl;
+    _framesLostShown = lost;
+    statusBar()->showMessage(QCoreApplication::translate("MainApp", lostFramesText, nullptr,
+                                                         static_cast<int>(std::min<uint64_t>(lost, INT_MAX))),
+                             lossMessageMs);
 }
 
 void MainApp::onBtnClickedDataAcquisitionStart()
@@ -143,6 +219,7 @@ void MainApp::startAcquisition()
     _p_ui->actionAcquisitionStart->setIcon(QIcon(QStringLiteral(":/MainApp/pix/pause.png")));
     _acquisitionState = AcquisitionRunning;
     _p_hardware->startSampling();
+    _framesLostShown = _p_hardware->framesLost();
     _p_ui->actionAcquisitionRecord->setEnabled(true);
     _p_hardwareLogger->setEnabled(false);
     _p_ui->actionSettings->setEnabled(false);
@@ -174,6 +251,7 @@ void MainApp::stopAcquisition()
     {
         _recording = false;
         _p_recorder->stop();
+        logRecordingLoss();
         statusBar()->showMessage(QCoreApplication::translate("MainApp", "Daten gespeichert in: ") +
                                      fromUtf8(_p_recorder->directory()),
                                  actionMessageMs);
@@ -189,10 +267,20 @@ void MainApp::abandonFailedRecording()
     // acquisition goes on.
     _recording = false;
     _p_recorder->stop();
+    logRecordingLoss();
     _p_ui->actionAcquisitionRecord->setIcon(QIcon(QStringLiteral(":/MainApp/pix/record.png")));
     // Not from inside the tick: the box runs its own event loop, in which the ticks go on.
     const QString path = fromUtf8(_p_recorder->filePath());
     QTimer::singleShot(0, this, [this, path]() { reportRecordingFailure(path); });
+}
+
+void MainApp::logRecordingLoss()
+{
+    const uint64_t now = _p_hardware->framesLost();
+    const uint64_t lost = now >= _framesLostAtRecordingStart ? now - _framesLostAtRecordingStart : now;
+    if (lost > 0)
+        appLog.select(Log::Warning) << "the recording " << _p_recorder->filePath() << " misses " << lost
+                                    << " frames lost in the stream" << std::endl;
 }
 
 void MainApp::reportRecordingFailure(const QString& path)
@@ -245,6 +333,7 @@ void MainApp::onBtnClickedDataAcquisitionRecord()
                                  actionMessageMs);
         _recordingTimer.start();
         _recording = true;
+        _framesLostAtRecordingStart = _p_hardware->framesLost();
     }
     else
     {
@@ -281,7 +370,10 @@ bool MainApp::addSampleReceiver(CallbackSampleReceiver* receiver)
         return false;
     _sampleReceivers.append(receiver);
     if (_sampleReceivers.size() == 1 && _deviceReady && _acquisitionState != AcquisitionRunning)
+    {
         _p_hardware->startSampling();
+        _framesLostShown = _p_hardware->framesLost();
+    }
     return true;
 }
 

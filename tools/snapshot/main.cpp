@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QPainter>
 #include <QMenu>
@@ -236,7 +237,10 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs)
     {
         if (timer.elapsed() > timeoutMs)
             return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        // A nested loop that sleeps while there is nothing to do, as the program's own loop does.
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
     }
     return true;
 }
