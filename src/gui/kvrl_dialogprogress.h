@@ -35,15 +35,18 @@ public:
     // Shows the value, limited to 0..100.
     void setProgress(int32_t progress);
 
+    // Centred on the opener's window.
+    int exec() override;
+
 signals:
     void onButtonClicked();
 
 public slots:
-    void keyPressEvent(QKeyEvent* event) override;
-    int exec() override;
+    // The button: reports the click and leaves the window open.
     void accept() override;
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
