@@ -398,17 +398,22 @@ void TestDataStorage::destructionCompletesTheFile()
 void TestDataStorage::preambleHeadsDownloadedFile_data()
 {
     QTest::addColumn<bool>("withCountKey");
-    QTest::newRow("preamble with numSamples") << true;
-    QTest::newRow("preamble without numSamples") << false;
+    QTest::addColumn<QByteArray>("nameLine");
+    QTest::newRow("preamble with numSamples") << true << QByteArray();
+    QTest::newRow("preamble without numSamples") << false << QByteArray();
+    // Regression: the count was patched into the name line, over the channel lines.
+    QTest::newRow("key letters in the name") << true << QByteArray("name=numSamples=7 runs\n");
 }
 
 void TestDataStorage::preambleHeadsDownloadedFile()
 {
     QFETCH(bool, withCountKey);
+    QFETCH(QByteArray, nameLine);
 
     // A stored preamble in the device's own layout: value and sixteen spaces
     // reserved after "numSamples=".
-    std::string preamble = "! device: ZELQ\nsampleRate=500\nnAverage=1\nnumChannels=2\n"
+    std::string preamble = "! device: ZELQ\nsampleRate=500\nnAverage=1\nnumChannels=2\n" +
+                           nameLine.toStdString() +
                            "ch 0,0,1,1,-2.4,2.4,1,0,1,-1,V,a,\nch 1,0,3,1,-2.4,2.4,1,0,1,-1,V,b,\n";
     if (withCountKey)
         preamble += "numSamples=0" + std::string(16, ' ') + "\n";
@@ -432,7 +437,7 @@ void TestDataStorage::preambleHeadsDownloadedFile()
 
     std::string expected = preamble;
     if (withCountKey)
-        expected.replace(expected.find("numSamples=") + 11, 2, "2\n");
+        expected.replace(expected.rfind("\nnumSamples=") + 12, 2, "2\n");
     const QByteArray file = test::readFile(path(QStringLiteral("dl.zdf")));
     QCOMPARE(file.left(static_cast<int>(expected.size())),
              QByteArray(expected.data(), static_cast<int>(expected.size())));

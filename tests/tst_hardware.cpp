@@ -295,10 +295,12 @@ void TestHardware_::deviceCheck()
         [&](VirtualDevice& d)
         {
             d.setIdentity(VirtualDevice::IdentityLogger);
-            d.logger().logging = logging;
-            d.logger().preambleCount = preambles;
-            // The stored set-up comes back as one block.
-            d.addCommand("WAVeform:PREamble?", [&d](const QByteArray&) { d.answer("#15dummy"); });
+            // A stored preamble of the given length; its content does not
+            // matter to the check.
+            if (preambles > 0)
+                d.logger().store(QByteArray(int(preambles), 'x'), VirtualLogger::tLayout(), 0);
+            if (logging)
+                d.logger().digitize(d.stream(), 0);
             if (!answersDigitize)
                 d.addCommand("DIGitize?", [](const QByteArray&) {});
         });

@@ -1,45 +1,13 @@
 #include "kvrl_datastorage.h"
+#include "kvrl_filesizelimit.h"
 #include "kvrl_goldenheader.h"
 #include "kvrl_testsupport.h"
 
 #include <QtTest>
 
-#include <csignal>
-#include <sys/resource.h>
-
 using namespace kvrl;
+using test::FileSizeLimit;
 using test::firstActive;
-
-namespace
-{
-
-// Lowers the process's file size limit for the lifetime of the object, so
-// that writing past it fails as on a full disk.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        _previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &_previous);
-        rlimit lowered = _previous;
-        lowered.rlim_cur = bytes;
-        _active = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &_previous);
-        std::signal(SIGXFSZ, _previousHandler);
-    }
-    bool active() const { return _active; }
-
-private:
-    rlimit _previous{};
-    void (*_previousHandler)(int) = nullptr;
-    bool _active = false;
-};
-
-} // namespace
 
 // Recordings that cannot be made or cannot be completed say so.
 class TestRecordingFailures : public QObject

@@ -29,6 +29,7 @@ private slots:
     void responseAssembly_data();
     void responseAssembly();
     void responseInPieces();
+    void blockAnswerInPiecesEndingInLineFeeds();
     void giveUpAfterThirdSilentWait();
     void binaryBlockGoesOutAsIsWithoutWaiting();
     void commandWaitsWhileStreaming();
@@ -114,6 +115,36 @@ void TestSerialCom::responseInPieces()
     QTRY_COMPARE_WITH_TIMEOUT(responses.count(), 1, generousMs);
     QCOMPARE(responses.at(0).at(0).toBool(), true);
     QCOMPARE(responses.at(0).at(2).toByteArray(), QByteArray("1"));
+}
+
+void TestSerialCom::blockAnswerInPiecesEndingInLineFeeds()
+{
+    // Regression: a block answer was cut at the first read that ended on a
+    // line feed inside it, and its rest became the next command's answer.
+    QByteArray payload = "ab\ncd\n .data\n";
+    payload.append('\0');
+    TestDevice device;
+    device.withDevice(
+        [payload](VirtualDevice& d)
+        {
+            d.addCommand("TEST:BLOCk?",
+                         [&d, payload](const QByteArray&)
+                         {
+                             d.sendRaw("#214ab\n");
+                             d.sendRaw("cd\n", 150);
+                             d.sendRaw(payload.mid(6) + "\n", 300);
+                         });
+        });
+    SerialCom link;
+    QVERIFY(openLink(link, device));
+    QSignalSpy responses(&link, &SerialCom::onResponseReady);
+
+    QVERIFY(link.sendCommand("test:block?", true, false));
+    QVERIFY(link.sendCommand("*OPC?", true, false));
+    QTRY_COMPARE_WITH_TIMEOUT(responses.count(), 2, generousMs);
+    QCOMPARE(responses.at(0).at(0).toBool(), true);
+    QCOMPARE(responses.at(0).at(2).toByteArray(), "#214" + payload);
+    QCOMPARE(responses.at(1).at(2).toByteArray(), QByteArray("1"));
 }
 
 void TestSerialCom::giveUpAfterThirdSilentWait()

@@ -99,6 +99,7 @@ private slots:
     void fastStreamNeedsNoTime();
     void sampleWordFollowsTheConverterScale();
     void lineFaults();
+    void streamFaults();
     void delayedRawBytes();
     void receivesDefiniteLengthBlocks();
 };
@@ -171,13 +172,15 @@ void TestVirtualDevice::loggerStateAnswers()
 {
     VirtualDevice device;
     device.setIdentity(VirtualDevice::IdentityLogger);
-    device.logger().logging = true;
-    device.logger().preambleCount = 3;
+    device.logger().store("abc", VirtualLogger::tLayout(), 0);
+    device.logger().digitize(device.stream(), 0);
     QCOMPARE(exchange(device, "digitize?\nwav:preamble:count?\n"), QByteArray("1\n3\n"));
 
     // An armed logger starts at the button, not before.
-    device.logger().logging = false;
-    device.logger().armed = true;
+    device.logger().abort(0);
+    QVERIFY(device.logger().setTriggerSource(VirtualLogger::TriggerButton));
+    device.logger().digitize(device.stream(), 0);
+    QVERIFY(device.logger().isArmed());
     QCOMPARE(exchange(device, "digitize?\n"), QByteArray("0\n"));
     device.pressButton();
     QCOMPARE(exchange(device, "digitize?\n"), QByteArray("1\n"));
@@ -356,6 +359,35 @@ void TestVirtualDevice::lineFaults()
     QList<tBlock> blocks;
     QVERIFY(parseBlocks(device.takeOutput(40), blocks, "\n"));
     QCOMPARE(blocks.size(), 1);
+}
+
+void TestVirtualDevice::streamFaults()
+{
+    VirtualDevice device;
+    // The drop waits for the bytes it lets through, across sends.
+    device.dropNext(3, 5);
+    device.sendRaw("0123");
+    device.sendRaw("456789");
+    QCOMPARE(device.takeOutput(0), QByteArray("0123489"));
+
+    // The device loses frames of its own: the index jumps, the words follow it.
+    device.receive("conf:sca:lis 1,6\ninit\n", 0);
+    device.stream().skipIndices(7);
+    QList<tBlock> blocks;
+    QVERIFY(parseBlocks(device.takeOutput(10), blocks, "\n"));
+    QCOMPARE(blocks.size(), 1);
+    checkFrames(blocks.at(0).payload, 8, {1, 6}, 1000, std::vector<uint32_t>(8, 1), 10);
+
+    // Payload full of '#': every channel word is 0x23232323.
+    device.stream().setSignal(VirtualStream::SignalHashes);
+    blocks.clear();
+    QVERIFY(parseBlocks(device.takeOutput(20), blocks, "\n"));
+    const QByteArray payload = blocks.at(0).payload;
+    QCOMPARE(payload.size(), 10 * 12);
+    QCOMPARE(wordAt(payload, 0), 18u);
+    QCOMPARE(payload.mid(4, 8), QByteArray(8, '#'));
+    QCOMPARE(device.stream().channelWord(18, 6), 0x23232323);
+    QVERIFY(device.status().contains("signal=hashes"));
 }
 
 void TestVirtualDevice::delayedRawBytes()

@@ -25,6 +25,7 @@ private slots:
     void consoleCommands_data();
     void consoleCommands();
     void standaloneProgram();
+    void standaloneProgramKeepsLoggerStorage();
 };
 
 void TestVirtualDevicePort::portServesDeviceAndReplugsThroughLink()
@@ -118,6 +119,26 @@ void TestVirtualDevicePort::consoleCommands_data()
     QTest::newRow("junk needs a count")
         << QByteArray("junk many") << QByteArray("error:") << QByteArray("mute=no");
     QTest::newRow("drop") << QByteArray("drop 5") << QByteArray("ok dropping") << QByteArray("mute=no");
+    QTest::newRow("log speed") << QByteArray("log-speed 50") << QByteArray("ok log-speed 50")
+                               << QByteArray("log-speed=50");
+    QTest::newRow("log speed 0") << QByteArray("log-speed 0") << QByteArray("error:")
+                                 << QByteArray("log-speed=1");
+    QTest::newRow("storage that cannot be made")
+        << QByteArray("storage /nonexistent-kavrel-dir/storage") << QByteArray("error: cannot write")
+        << QByteArray("storage=-");
+    QTest::newRow("button on an idle logger")
+        << QByteArray("button") << QByteArray("ok button") << QByteArray("logging=no armed=no");
+    QTest::newRow("drop after") << QByteArray("drop 5 after 300")
+                                << QByteArray("ok dropping 5 bytes after the next 300")
+                                << QByteArray("mute=no");
+    QTest::newRow("drop after needs a count")
+        << QByteArray("drop 5 after") << QByteArray("error:") << QByteArray("mute=no");
+    QTest::newRow("skip") << QByteArray("skip 3") << QByteArray("ok skipping 3")
+                          << QByteArray("next-index=1");
+    QTest::newRow("signal") << QByteArray("signal hashes") << QByteArray("ok signal hashes")
+                            << QByteArray("signal=hashes");
+    QTest::newRow("signal needs a name")
+        << QByteArray("signal square") << QByteArray("error:") << QByteArray("signal=sine");
     QTest::newRow("unknown") << QByteArray("explode") << QByteArray("error: unknown command")
                              << QByteArray("identity=basic");
 }
@@ -160,6 +181,42 @@ void TestVirtualDevicePort::standaloneProgram()
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitCode(), 0);
     QVERIFY(!QFileInfo(link).isSymLink());
+}
+
+void TestVirtualDevicePort::standaloneProgramKeepsLoggerStorage()
+{
+    QTemporaryDir dir;
+    const QString storage = dir.filePath(QStringLiteral("logger storage"));
+    {
+        VirtualLogger logger;
+        QVERIFY(logger.setStorageFile(storage));
+        VirtualLogger::tLayout layout;
+        layout.channels = {0, 1};
+        logger.store("preamble", layout, 1234);
+    }
+
+    QProcess program;
+    program.start(QStringLiteral(KVRL_BINARY_DIR "/tools/virtualdevice/kavrel-virtual-device"),
+                  {QStringLiteral("--identity"), QStringLiteral("logger"), QStringLiteral("--storage"),
+                   storage, QStringLiteral("--log-speed"), QStringLiteral("20")});
+    QVERIFY2(program.waitForStarted(5000), qPrintable(program.errorString()));
+    QVERIFY(waitUntil([&] { return program.canReadLine(); }, 10000));
+    program.readLine();
+    program.write("status\n");
+    QVERIFY(waitUntil([&] { return program.canReadLine(); }, 10000));
+    const QByteArray status = program.readLine();
+    QVERIFY2(status.contains(" preamble-bytes=8 logged-frames=1234 "), status.constData());
+    QVERIFY2(status.contains(" logged-channels=0,1 log-speed=20 storage=" + storage.toUtf8()),
+             status.constData());
+    program.write("quit\n");
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitCode(), 0);
+
+    program.start(QStringLiteral(KVRL_BINARY_DIR "/tools/virtualdevice/kavrel-virtual-device"),
+                  {QStringLiteral("--storage"), dir.path()});
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitCode(), 2);
+    QVERIFY(program.readAllStandardError().contains("cannot read the logger storage"));
 }
 
 QTEST_MAIN(TestVirtualDevicePort)

@@ -359,6 +359,64 @@ Bitte beenden Sie sie zuerst.</translation>
         <source>Datei wurde erfolgreich geöffnet.</source>
         <translation>Datei wurde erfolgreich geöffnet.</translation>
     </message>
+    <message>
+        <source>Das Gerät nimmt momentan Daten auf.</source>
+        <translation>Das Gerät nimmt momentan Daten auf.</translation>
+    </message>
+    <message>
+        <source>Das Gerät besitzt Aufnahmedaten. Für Datenerfassung muss das Gerät aufgeräumt sein.</source>
+        <translation>Das Gerät besitzt Aufnahmedaten. Für Datenerfassung muss das Gerät aufgeräumt sein.</translation>
+    </message>
+    <message>
+        <source>Bitte laden Sie erst ein vorhandenes Projekt oder
+konfigurieren und speichern Sie dieses Projekt.
+
+Möchten Sie es jetzt speichern?</source>
+        <translation>Bitte laden Sie erst ein vorhandenes Projekt oder
+konfigurieren und speichern Sie dieses Projekt.
+
+Möchten Sie es jetzt speichern?</translation>
+    </message>
+    <message>
+        <source>Aufnahme-Datei konnte nicht erstellt werden.
+Bitte überprüfen Sie die Einstellung für das Aufnahme-Verzeichnis.</source>
+        <translation>Aufnahme-Datei konnte nicht erstellt werden.
+Bitte überprüfen Sie die Einstellung für das Aufnahme-Verzeichnis.</translation>
+    </message>
+    <message>
+        <source>Die Aufnahme-Datei konnte nicht vollständig geschrieben werden:</source>
+        <translation>Die Aufnahme-Datei konnte nicht vollständig geschrieben werden:</translation>
+    </message>
+    <message>
+        <source>Datenerfassung wurde gestartet.</source>
+        <translation>Datenerfassung wurde gestartet.</translation>
+    </message>
+    <message>
+        <source>Datenerfassung wurde angehalten.</source>
+        <translation>Datenerfassung wurde angehalten.</translation>
+    </message>
+    <message>
+        <source>Daten gespeichert in: </source>
+        <translation>Daten gespeichert in: </translation>
+    </message>
+    <message>
+        <source>Datenaufnahme wurde gestartet.</source>
+        <translation>Datenaufnahme wurde gestartet.</translation>
+    </message>
+    <message>
+        <source>Kein Zugriff auf die Serielle Schnittstelle.
+Versuchen Sie es mit Aus- und wieder Einstecken des Gerätes.</source>
+        <translation>Kein Zugriff auf die Serielle Schnittstelle.
+Versuchen Sie es mit Aus- und wieder Einstecken des Gerätes.</translation>
+    </message>
+    <message>
+        <source>Zelquarin-Hardware ist betriebsbereit.</source>
+        <translation>Zelquarin-Hardware ist betriebsbereit.</translation>
+    </message>
+    <message>
+        <source>Eine falsche Zelquarin-Hardware wurde gefunden.</source>
+        <translation>Eine falsche Zelquarin-Hardware wurde gefunden.</translation>
+    </message>
 </context>
 <context>
     <name>MainAppClass</name>

@@ -358,6 +358,64 @@ Bitte beenden Sie sie zuerst.</source>
         <source>Datei wurde erfolgreich geöffnet.</source>
         <translation>File opened successfully.</translation>
     </message>
+    <message>
+        <source>Das Gerät nimmt momentan Daten auf.</source>
+        <translation>The device is currently logging data.</translation>
+    </message>
+    <message>
+        <source>Das Gerät besitzt Aufnahmedaten. Für Datenerfassung muss das Gerät aufgeräumt sein.</source>
+        <translation>The device contains logging data. For new logging it must be cleared before.</translation>
+    </message>
+    <message>
+        <source>Bitte laden Sie erst ein vorhandenes Projekt oder
+konfigurieren und speichern Sie dieses Projekt.
+
+Möchten Sie es jetzt speichern?</source>
+        <translation>Please load an existing project first or
+configure and save this project.
+
+Would you like to save this project?</translation>
+    </message>
+    <message>
+        <source>Aufnahme-Datei konnte nicht erstellt werden.
+Bitte überprüfen Sie die Einstellung für das Aufnahme-Verzeichnis.</source>
+        <translation>A record file could not be created.
+Please check the record directory setting.</translation>
+    </message>
+    <message>
+        <source>Die Aufnahme-Datei konnte nicht vollständig geschrieben werden:</source>
+        <translation>The record file could not be written completely:</translation>
+    </message>
+    <message>
+        <source>Datenerfassung wurde gestartet.</source>
+        <translation>Data acquisition started</translation>
+    </message>
+    <message>
+        <source>Datenerfassung wurde angehalten.</source>
+        <translation>Data acquisition stopped</translation>
+    </message>
+    <message>
+        <source>Daten gespeichert in: </source>
+        <translation>Data was stored in: </translation>
+    </message>
+    <message>
+        <source>Datenaufnahme wurde gestartet.</source>
+        <translation>Data recording started</translation>
+    </message>
+    <message>
+        <source>Kein Zugriff auf die Serielle Schnittstelle.
+Versuchen Sie es mit Aus- und wieder Einstecken des Gerätes.</source>
+        <translation>No connection to serial port
+Try to re-plug the device.</translation>
+    </message>
+    <message>
+        <source>Zelquarin-Hardware ist betriebsbereit.</source>
+        <translation>Zelquarin Hardware is ready.</translation>
+    </message>
+    <message>
+        <source>Eine falsche Zelquarin-Hardware wurde gefunden.</source>
+        <translation>Wrong Zelquarin Hardware was detected.</translation>
+    </message>
 </context>
 <context>
     <name>MainAppClass</name>

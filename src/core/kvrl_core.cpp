@@ -1,6 +1,7 @@
 #include "kvrl_core.h"
 
 #include "kvrl_assert.h"
+#include "kvrl_hardware.h"
 #include "kvrl_log.h"
 #include "kvrl_mainapp.h"
 
@@ -45,22 +46,31 @@ void Core::init(int& argc, char** argv)
 
 void Core::run()
 {
-    _p_mainApp = new MainApp();
+    // The device object is a Qt child of the window and dies with it.
+    MainApp* window = new MainApp();
+    attach(window, new Hardware(window));
 
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    _p_mainApp->move(available.center() - _p_mainApp->rect().center());
-    _p_mainApp->show();
+    window->move(available.center() - window->rect().center());
+    window->show();
     QApplication::exec();
 
-    delete _p_mainApp;
-    _p_mainApp = nullptr;
-    _p_hardware = nullptr;
+    attach(nullptr, nullptr);
+    delete window;
     delete _p_app;
     _p_app = nullptr;
     delete _p_translator;
     _p_translator = nullptr;
 
     shutdown();
+}
+
+void Core::attach(MainApp* mainApp, Hardware* hardware)
+{
+    _p_mainApp = mainApp;
+    _p_hardware = hardware;
+    if (mainApp && hardware)
+        mainApp->setHardware(hardware);
 }
 
 const char* Core::version()
@@ -109,7 +119,8 @@ void Core::setLocalization(tLocalization localization)
         return;
     }
     if (QCoreApplication::installTranslator(_p_translator))
-        appLog.select(Log::Info) << "installing translation file " << fileName << " was successful" << std::endl;
+        appLog.select(Log::Info) << "installing translation file " << fileName << " was successful"
+                                 << std::endl;
     else
         appLog.select(Log::Info) << "installing translation file " << fileName << " failed!" << std::endl;
 }

@@ -38,6 +38,12 @@ public:
     Hardware* hardware() const { return _p_hardware; }
     MainApp* mainApp() const { return _p_mainApp; }
 
+    // Makes this window and device object the ones the other parts reach through the core, and hands the
+    // device object to the window (which connects it and makes the first connection attempt). run() does
+    // this for the program's own pair; tests and tools that build a window of their own call it too, and
+    // call it with nulls before their pair goes away. Neither object is owned by the core.
+    void attach(MainApp* mainApp, Hardware* hardware);
+
 private:
     friend class Singleton<Core>;
     Core() = default;

@@ -1,6 +1,8 @@
 #include "kvrl_datastorage.h"
 
+#include "kvrl_core.h"
 #include "kvrl_filewriterthread.h"
+#include "kvrl_hardware.h"
 #include "kvrl_log.h"
 #include "kvrl_rawheader.h"
 
@@ -144,8 +146,14 @@ bool DataStorage::writeHeader(const std::list<Configuration::tChannel>& channels
         // A download: the device's stored header heads the file unchanged.
         appLog.select(Log::Debug) << "write Raw header from SD card" << std::endl;
         file.stream.write(device.preamble.data(), static_cast<std::streamsize>(device.preamble.size()));
+        // The count goes into the key line, not after the same letters in a
+        // name or a comment. Like the header parser, take the last line that
+        // starts with the key.
         const std::string key = "numSamples=";
-        const size_t found = device.preamble.find(key);
+        const size_t line = device.preamble.rfind("\n" + key);
+        size_t found = line != std::string::npos ? line + 1 : std::string::npos;
+        if (found == std::string::npos && device.preamble.compare(0, key.size(), key) == 0)
+            found = 0;
         file.hasCountPosition = found != std::string::npos;
         file.countPosition = file.hasCountPosition ? found + key.size() : 0;
     }
@@ -206,12 +214,20 @@ QDateTime DataStorage::startTime()
     return QDateTime::currentDateTime();
 }
 
-// These three come from the device object (its startTimestamp,
-// deviceIdentification and devicePreamble). Until the recorder is wired to it,
-// a recording has no device and all three stay empty.
+// What the device object says of the current stream: the start time of its
+// sampling, its "*IDN?" answer and, for a download, the header stored with
+// the logged data. Without a device object all three stay empty.
 DataStorage::tDeviceInfo DataStorage::deviceInfo()
 {
-    return tDeviceInfo();
+    tDeviceInfo info;
+    const Hardware* hardware = Core::exists() ? Core::instance().hardware() : nullptr;
+    if (!hardware)
+        return info;
+    info.startTimestamp = hardware->startTimestamp().toUtf8().toStdString();
+    info.identification = hardware->deviceIdentification().toUtf8().toStdString();
+    const QByteArray preamble = hardware->devicePreamble();
+    info.preamble.assign(preamble.constData(), static_cast<size_t>(preamble.size()));
+    return info;
 }
 
 } // namespace kvrl

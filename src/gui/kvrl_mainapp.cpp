@@ -3,8 +3,10 @@
 
 #include "kvrl_assert.h"
 #include "kvrl_core.h"
+#include "kvrl_datastorage.h"
 #include "kvrl_dialogsettings.h"
 #include "kvrl_messagebox.h"
+#include "kvrl_scopewidget.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -69,6 +71,8 @@ MainApp::MainApp() : QMainWindow(nullptr), _p_ui(new Ui::MainAppClass)
     _configuration = new Configuration();
     _configuration->reset();
 
+    _p_recorder = new DataStorage();
+
     // The language entries are translated once, here: each names its language in the language that was
     // active when the window was built.
     QActionGroup* languages = new QActionGroup(this);
@@ -109,6 +113,8 @@ MainApp::MainApp() : QMainWindow(nullptr), _p_ui(new Ui::MainAppClass)
 
 MainApp::~MainApp()
 {
+    // Completes a recording that is still running.
+    delete _p_recorder;
     delete _p_settings;
     delete _p_ui;
 }
@@ -190,6 +196,9 @@ void MainApp::retranslate()
     delete _p_settingsDialog;
     _p_settingsDialog = nullptr;
 
+    for (ScopeWidget* view : qAsConst(_scopeViews))
+        view->retranslate();
+
     if (_p_actionClearRecentFiles)
         _p_actionClearRecentFiles->setText(
             QCoreApplication::translate("MainApp", "Liste der zuletzt geöffneten Dateien löschen"));
@@ -223,6 +232,8 @@ void MainApp::onActionSettings()
         _modified = true;
         updateWindowTitle(_projectFileName, true);
         updateScopeViews();
+        if (_deviceReady && _p_hardware)
+            _p_hardware->configure(_configuration);
         prepareDataStorage();
     }
 

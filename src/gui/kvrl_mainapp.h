@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kvrl_configuration.h"
+#include "kvrl_hardware.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -12,6 +13,7 @@
 
 class QAction;
 class QCloseEvent;
+class QDialog;
 class QLCDNumber;
 class QResizeEvent;
 class QSettings;
@@ -27,15 +29,14 @@ namespace kvrl
 
 class CallbackSampleReceiver;
 class DataStorage;
-class DialogConfigLogger;
-class DialogOptLogger;
 class DialogSettings;
-class Hardware;
 class ScopeWidget;
 
 // The program's only top-level window. It holds the current measurement set-up as a project (new, open,
-// save, close, recent files), the per-user settings store and the run-time language, and frames the
-// scope views and the acquisition controls in its menus, tool bar and status bar.
+// save, close, recent files), the per-user settings store and the run-time language. It keeps the
+// connection to the device alive and shows its state, runs live acquisition, shows every active channel
+// in a scope view, records the stream into raw data files and hands the frames to registered sample
+// receivers.
 class MainApp : public QMainWindow
 {
     Q_OBJECT
@@ -56,6 +57,30 @@ public:
     bool isModified() const { return _modified; }
     const QStringList& recentFiles() const { return _recentFiles; }
     SmartPtr<Configuration> configuration() const { return _configuration; }
+
+    // Takes the device object (not owned), connects its results and makes the first connection attempt.
+    void setHardware(Hardware* hardware);
+    // A new open attempt; returns whether it started (the outcome follows as device signals).
+    bool connectHardware();
+
+    // Receivers get every frame while they are registered, also without live acquisition; not owned.
+    bool addSampleReceiver(CallbackSampleReceiver* receiver);
+    bool removeSampleReceiver(CallbackSampleReceiver* receiver);
+
+    // Recording directory and file-name prefix from the configuration.
+    void prepareDataStorage();
+    // One view per active channel, built anew.
+    void createScopeViews();
+    // Views follow a changed configuration; views of channels still active keep their data.
+    void updateScopeViews();
+    void deleteScopeViews();
+
+    tAcquisitionState acquisitionState() const { return _acquisitionState; }
+    bool isRecording() const { return _recording; }
+    bool isDeviceReady() const { return _deviceReady; }
+    const QString& hardwareStatusText() const { return _hardwareStatusText; }
+    const QList<ScopeWidget*>& scopeViews() const { return _scopeViews; }
+    const DataStorage* recorder() const { return _p_recorder; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -86,6 +111,10 @@ public slots:
     void onActionHardwareLogger();
     void onActionClearScopeViews();
     void onScopeVisibilityChanged();
+    void onHardwareConnectionResult(bool success);
+    void onHardwareDeviceResults(bool success, bool logging, Hardware::tDeviceType deviceType,
+                                 QString deviceTypeString);
+    void onHardwareAlive(bool alive);
 
 private:
     void setupToolBar();
@@ -106,10 +135,19 @@ private:
     void saveProjectFile(QString path);
     static QString fileFilter();
 
-    void createScopeViews();
-    void updateScopeViews();
-    void deleteScopeViews();
-    void prepareDataStorage();
+    // Status bar text, icon and tool tip of the hardware status action for the last connection outcome.
+    void showConnectionOutcome();
+    // Schedules the device data and logging control dialogs for deletion.
+    void dropDeviceDialogs();
+    ScopeWidget* createScopeView(const Configuration::tChannel& channel);
+    static QString channelTitle(const Configuration::tChannel& channel);
+    void startAcquisition();
+    void stopAcquisition();
+    // Hands every complete frame to the recorder, the views and the receivers.
+    void drainFrames();
+    // Ends a recording whose file could not be written completely and says so.
+    void abandonFailedRecording();
+    void reportRecordingFailure(const QString& path);
 
     Ui::MainAppClass* _p_ui;
 
@@ -139,8 +177,9 @@ private:
     QList<ScopeWidget*> _scopeViews;
     DataStorage* _p_recorder = nullptr;
     QList<CallbackSampleReceiver*> _sampleReceivers; // not owned
-    DialogOptLogger* _p_deviceDataDialog = nullptr;
-    DialogConfigLogger* _p_loggingControlDialog = nullptr;
+    // The device's dialogs, each only while it runs.
+    QDialog* _p_deviceDataDialog = nullptr;
+    QDialog* _p_loggingControlDialog = nullptr;
 };
 
 } // namespace kvrl

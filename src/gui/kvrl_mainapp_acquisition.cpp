@@ -1,67 +1,297 @@
-// The acquisition half of the main window: device connection, live data path, recording and the scope
-// views.
+// The acquisition half of the main window: the update tick with its connection check, live acquisition,
+// recording into raw data files and the sample receivers.
 
 #include "kvrl_mainapp.h"
 #include "ui_kvrl_mainapp.h"
 
 #include "kvrl_assert.h"
+#include "kvrl_datastorage.h"
+#include "kvrl_log.h"
+#include "kvrl_messagebox.h"
+#include "kvrl_scopeplot.h"
+#include "kvrl_scopewidget.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLCDNumber>
+#include <QStatusBar>
+#include <QTime>
+#include <QTimer>
 
 namespace kvrl
 {
 
+namespace
+{
+
+const int actionMessageMs = 2000;
+// The connection is checked about every 2 seconds while nothing streams.
+const int64_t connectionCheckMs = 2000;
+
+const char* const deviceLoggingWarning = QT_TRANSLATE_NOOP("MainApp", "Das Gerät nimmt momentan Daten auf.");
+const char* const deviceDataWarning =
+    QT_TRANSLATE_NOOP("MainApp", "Das Gerät besitzt Aufnahmedaten. Für Datenerfassung muss das Gerät "
+                                 "aufgeräumt sein.");
+const char* const saveFirstQuestion =
+    QT_TRANSLATE_NOOP("MainApp", "Bitte laden Sie erst ein vorhandenes Projekt oder\n"
+                                 "konfigurieren und speichern Sie dieses Projekt.\n\n"
+                                 "Möchten Sie es jetzt speichern?");
+const char* const recordFileFailure =
+    QT_TRANSLATE_NOOP("MainApp", "Aufnahme-Datei konnte nicht erstellt werden.\n"
+                                 "Bitte überprüfen Sie die Einstellung für das Aufnahme-Verzeichnis.");
+const char* const recordWriteFailure =
+    QT_TRANSLATE_NOOP("MainApp", "Die Aufnahme-Datei konnte nicht vollständig geschrieben werden:");
+
+QString attention()
+{
+    return QCoreApplication::translate("QObject", "Achtung");
+}
+
+QString fromUtf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+}
+
+std::string toUtf8(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+} // namespace
+
 void MainApp::onTimerUpdate()
 {
-    // Acquisition is added separately.
+    _tickAccumulator += _tickTimer.restart();
+    // A window that has not been handed its device yet has nothing to do.
+    if (!_p_hardware)
+        return;
+
+    if (_acquisitionState == AcquisitionRunning || !_sampleReceivers.isEmpty())
+    {
+        if (_recording)
+        {
+            // Past 24 hours there is no time of day to show, and the display goes blank.
+            const qint64 elapsed = _recordingTimer.elapsed();
+            const QTime time = QTime::fromMSecsSinceStartOfDay(elapsed < 86400000 ? int(elapsed) : -1);
+            _p_timeDisplay->display(time.toString(QStringLiteral("h:mm:ss")));
+        }
+        if (_p_hardware->isSampling())
+        {
+            drainFrames();
+            if (_acquisitionState == AcquisitionRunning)
+            {
+                if (_recording)
+                {
+                    _p_recorder->flush();
+                    if (_p_recorder->failed())
+                        abandonFailedRecording();
+                }
+                for (ScopeWidget* view : qAsConst(_scopeViews))
+                    view->updatePlot();
+            }
+        }
+    }
+    else if (_tickAccumulator > connectionCheckMs)
+    {
+        if (_deviceReady)
+        {
+            _p_hardware->checkConnection();
+        }
+        else
+        {
+            _p_hardware->reset();
+            _deviceReady = connectHardware();
+        }
+        _tickAccumulator =
+            _tickAccumulator <= 2 * connectionCheckMs ? _tickAccumulator - connectionCheckMs : 0;
+    }
+    _p_updateTimer->start();
+}
+
+void MainApp::drainFrames()
+{
+    // The frames come from the device's stream decoder.
 }
 
 void MainApp::onBtnClickedDataAcquisitionStart()
 {
-    // Acquisition is added separately.
+    if (_configuration->channelCount() == 0)
+        return;
+    KVRL_ASSERT(_p_hardware, "hardware was not setup");
+
+    if (_acquisitionState == AcquisitionRunning)
+    {
+        stopAcquisition();
+    }
+    else if (_p_hardware->deviceType() == Hardware::DeviceLogger &&
+             (_p_hardware->hasLoggedData() || _p_hardware->isLogging()))
+    {
+        const char* warning = _p_hardware->isLogging() ? deviceLoggingWarning : deviceDataWarning;
+        showMessageBox(QMessageBox::Warning, attention(), QCoreApplication::translate("MainApp", warning),
+                       QMessageBox::NoButton, this);
+        onActionHardwareLogger();
+    }
+    else
+    {
+        startAcquisition();
+    }
+}
+
+void MainApp::startAcquisition()
+{
+    _p_ui->actionAcquisitionStart->setIcon(QIcon(QStringLiteral(":/MainApp/pix/pause.png")));
+    _acquisitionState = AcquisitionRunning;
+    _p_hardware->startSampling();
+    _p_ui->actionAcquisitionRecord->setEnabled(true);
+    _p_hardwareLogger->setEnabled(false);
+    _p_ui->actionSettings->setEnabled(false);
+    statusBar()->showMessage(QCoreApplication::translate("MainApp", "Datenerfassung wurde gestartet."),
+                             actionMessageMs);
+}
+
+void MainApp::stopAcquisition()
+{
+    // Everything received up to this moment still goes to the views, the receivers and the recording.
+    if (_p_hardware->isSampling())
+    {
+        drainFrames();
+        if (_recording)
+            _p_recorder->flush();
+    }
+
+    _p_ui->actionAcquisitionStart->setIcon(QIcon(QStringLiteral(":/MainApp/pix/play.png")));
+    _acquisitionState = AcquisitionStopped;
+    _p_hardware->stopSampling();
+    _p_hardwareLogger->setEnabled(true);
+    _p_ui->actionAcquisitionRecord->setEnabled(false);
+    _p_ui->actionSettings->setEnabled(true);
+    _p_ui->actionAcquisitionRecord->setIcon(QIcon(QStringLiteral(":/MainApp/pix/record.png")));
+    statusBar()->showMessage(QCoreApplication::translate("MainApp", "Datenerfassung wurde angehalten."),
+                             actionMessageMs);
+
+    if (_recording)
+    {
+        _recording = false;
+        _p_recorder->stop();
+        statusBar()->showMessage(QCoreApplication::translate("MainApp", "Daten gespeichert in: ") +
+                                     fromUtf8(_p_recorder->directory()),
+                                 actionMessageMs);
+        if (_p_recorder->failed())
+            reportRecordingFailure(fromUtf8(_p_recorder->filePath()));
+    }
+    _recording = false;
+}
+
+void MainApp::abandonFailedRecording()
+{
+    // Writing goes on failing once it has failed (a full disk, a removed medium): the recording ends here,
+    // acquisition goes on.
+    _recording = false;
+    _p_recorder->stop();
+    _p_ui->actionAcquisitionRecord->setIcon(QIcon(QStringLiteral(":/MainApp/pix/record.png")));
+    // Not from inside the tick: the box runs its own event loop, in which the ticks go on.
+    const QString path = fromUtf8(_p_recorder->filePath());
+    QTimer::singleShot(0, this, [this, path]() { reportRecordingFailure(path); });
+}
+
+void MainApp::reportRecordingFailure(const QString& path)
+{
+    appLog.select(Log::Error) << "the recording could not be written completely: " << toUtf8(path)
+                              << std::endl;
+    showMessageBox(QMessageBox::Warning, attention(),
+                   QCoreApplication::translate("MainApp", recordWriteFailure) + QStringLiteral("\n") + path,
+                   QMessageBox::NoButton, this);
 }
 
 void MainApp::onBtnClickedDataAcquisitionRecord()
 {
-    // Acquisition is added separately.
-}
+    if (_acquisitionState != AcquisitionRunning || _configuration->channelCount() == 0)
+        return;
 
-void MainApp::onActionHardwareLogger()
-{
-    // Acquisition is added separately.
-}
+    if (_untitled)
+    {
+        if (showMessageBox(QMessageBox::Information, attention(),
+                           QCoreApplication::translate("MainApp", saveFirstQuestion),
+                           QMessageBox::Yes | QMessageBox::No, this) != QMessageBox::Yes)
+            return;
+        // Saving is refused while acquisition runs.
+        onBtnClickedDataAcquisitionStart();
+        onActionSaveAs();
+        if (_untitled)
+        {
+            onBtnClickedDataAcquisitionStart();
+            return;
+        }
+        prepareDataStorage();
+        onBtnClickedDataAcquisitionStart();
+        if (_acquisitionState != AcquisitionRunning)
+            return;
+    }
 
-void MainApp::onActionClearScopeViews()
-{
-    // Acquisition is added separately.
-}
+    if (_recording)
+    {
+        // Record while recording ends the whole acquisition, and with it the recording.
+        onBtnClickedDataAcquisitionStart();
+        return;
+    }
 
-void MainApp::onScopeVisibilityChanged()
-{
-    // Acquisition is added separately.
-}
-
-void MainApp::createScopeViews()
-{
-    KVRL_ASSERT(_configuration.valid(), "invalid configuration!");
-    deleteScopeViews();
-    // Acquisition is added separately: one view per active channel goes into layoutScopes here.
-    repaint();
-}
-
-void MainApp::updateScopeViews()
-{
-    KVRL_ASSERT(_configuration.valid(), "invalid configuration!");
-    // Acquisition is added separately.
-}
-
-void MainApp::deleteScopeViews()
-{
-    // Acquisition is added separately: the views are taken out of layoutScopes and deleted here.
-    _scopeViews.clear();
+    prepareDataStorage();
+    if (_p_recorder->start(_configuration->channels(), static_cast<int>(_configuration->sampleRate),
+                           _configuration->measurementName))
+    {
+        _p_ui->actionAcquisitionRecord->setIcon(QIcon(QStringLiteral(":/MainApp/pix/record_on.png")));
+        statusBar()->showMessage(QCoreApplication::translate("MainApp", "Datenaufnahme wurde gestartet."),
+                                 actionMessageMs);
+        _recordingTimer.start();
+        _recording = true;
+    }
+    else
+    {
+        showMessageBox(QMessageBox::Warning, attention(),
+                       QCoreApplication::translate("MainApp", recordFileFailure), QMessageBox::NoButton,
+                       this);
+    }
 }
 
 void MainApp::prepareDataStorage()
 {
-    // Acquisition is added separately.
+    QString directory = fromUtf8(_configuration->storageDir);
+    // A relative directory lies next to the project file.
+    if (QDir::isRelativePath(directory) && !_projectFileName.isEmpty())
+        directory = QFileInfo(_projectFileName).absolutePath() + QDir::separator() + directory;
+
+    // Only ASCII letters and digits go into file names; each other UTF-16 unit becomes one "_".
+    QString prefix = fromUtf8(_configuration->measurementName);
+    for (QChar& c : prefix)
+    {
+        const char16_t u = c.unicode();
+        const bool plain = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9');
+        if (!plain)
+            c = QLatin1Char('_');
+    }
+
+    // A directory that cannot be made shows when a recording start fails.
+    _p_recorder->setup(toUtf8(directory), toUtf8(prefix));
+}
+
+bool MainApp::addSampleReceiver(CallbackSampleReceiver* receiver)
+{
+    if (_sampleReceivers.contains(receiver))
+        return false;
+    _sampleReceivers.append(receiver);
+    if (_sampleReceivers.size() == 1 && _deviceReady && _acquisitionState != AcquisitionRunning)
+        _p_hardware->startSampling();
+    return true;
+}
+
+bool MainApp::removeSampleReceiver(CallbackSampleReceiver* receiver)
+{
+    if (!_sampleReceivers.removeOne(receiver))
+        return false;
+    if (_sampleReceivers.isEmpty() && _deviceReady && _acquisitionState != AcquisitionRunning)
+        _p_hardware->stopSampling();
+    return true;
 }
 
 } // namespace kvrl

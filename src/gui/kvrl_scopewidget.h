@@ -2,13 +2,13 @@
 
 #include "kvrl_configuration.h"
 
+#include <QCheckBox>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <cstdint>
 
-class QCheckBox;
 class QLayout;
 
 namespace Ui

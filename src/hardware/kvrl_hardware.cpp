@@ -46,6 +46,7 @@ Hardware::Hardware(QObject* parent) : QObject(parent)
 Hardware::~Hardware()
 {
     deleteSerialCom();
+    deleteDownloadStorage();
 }
 
 QList<tPortInfo> Hardware::availablePorts()
@@ -176,6 +177,8 @@ void Hardware::reset()
     _samplingConfiguration = SmartPtr<Configuration>();
     _hasLoggedData = false;
     _lastPortIndex = -1;
+    _decoder.reset();
+    deleteDownloadStorage();
 }
 
 void Hardware::checkConnection()
@@ -235,6 +238,12 @@ void Hardware::onResponseReady(bool success, QByteArray command, QByteArray resp
         break;
     case Ready:
         break;
+    case StartingLogging:
+    case QueryingLogging:
+    case Storing:
+    case AbortingStore:
+        onLoggerResponse(success, command, response);
+        break;
     default:
         appLog.select(Log::Warning) << "received unexpected command reponse"
                                     << ", cmd: " << toStd(command) << ", res: " << toStd(response)
@@ -245,12 +254,24 @@ void Hardware::onResponseReady(bool success, QByteArray command, QByteArray resp
 
 void Hardware::onDataReady(QByteArray data)
 {
-    Q_UNUSED(data);
+    _decoder.decode(data.constData(), static_cast<size_t>(data.size()));
+    // A download writes every chunk's complete frames straight to its file.
+    if (_state == Storing)
+        storeReceivedFrames();
 }
 
 void Hardware::onDataTimeout()
 {
     appLog.select(Log::Debug) << "onDataTimeout() begin" << std::endl;
+    // The end of a download is the device falling silent; an abort ends with
+    // the "*OPC?" answer instead.
+    if (_state == Storing)
+    {
+        completeStore();
+        return;
+    }
+    if (_state == AbortingStore)
+        return;
     emit onHardwareAlive(false);
 }
 

@@ -3,6 +3,7 @@
 #include "kvrl_configuration.h"
 #include "kvrl_portinfo.h"
 #include "kvrl_smartptr.h"
+#include "kvrl_streamdecoder.h"
 
 #include <QByteArray>
 #include <QList>
@@ -12,7 +13,9 @@
 namespace kvrl
 {
 
+class DataStorage;
 class SerialCom;
+struct RawHeader;
 
 // The connected acquisition device. Finds its serial port, opens it through a
 // SerialCom, identifies the device, checks whether it logs or holds logged
@@ -64,6 +67,17 @@ public:
     bool startSampling();
     bool stopSampling();
 
+    // One live sample frame: the device's sample index and, at the position
+    // of each active channel's number, its raw converter word (values holds
+    // eight; the others are left alone). False outside Sampling or when no
+    // complete, checked frame is waiting.
+    bool takeSample(uint32_t& index, int32_t* values);
+    size_t bytesInRing() const { return _decoder.bytesInRing(); }
+    uint32_t wordsPerFrame() const { return _decoder.wordsPerFrame(); }
+    // Frames lost in the stream since sampling last started.
+    uint64_t framesLost() const { return _decoder.framesLost(); }
+    const StreamDecoder& decoder() const { return _decoder; }
+
     bool isSampling() const { return _state == Sampling; }
     bool isLogging() const { return _state == Logging; }
     int state() const { return _state; }
@@ -82,6 +96,15 @@ public:
     // The USB serial converters the device is built with, plus the port named
     // by portVariable when that names an existing path.
     static QList<tPortInfo> availablePorts();
+
+    // Logger devices: logging into the device's own storage, download of the
+    // logged frames into a raw data file, erasure.
+    bool startLogging(SmartPtr<Configuration> config, bool onDeviceButton);
+    bool stopLogging();
+    void queryLogging();
+    bool storeData(const QString& path);
+    bool abortStoreData();
+    bool eraseData();
 
 signals:
     void onHardwareConnectionResult(bool success);
@@ -111,9 +134,28 @@ private:
     void checkDevice(bool success, const QByteArray& command, const QByteArray& response);
     void reportDevice(bool success, bool logging);
 
+    // The logger operations' answers, data and time-outs.
+    void onLoggerResponse(bool success, const QByteArray& command, const QByteArray& response);
+    void startingLoggingAnswer(bool success, const QByteArray& command, const QByteArray& response);
+    void queryingLoggingAnswer(bool success, const QByteArray& command, const QByteArray& response);
+    void storingAnswer(bool success, const QByteArray& command, const QByteArray& response);
+    void startDownload(const QByteArray& response);
+    void storeReceivedFrames();
+    void failStore();
+    void completeStore();
+    void deleteDownloadStorage();
+    bool decodeConfiguration(const QByteArray& answer, QByteArray& preamble);
+    static void buildPreambleHeader(const Configuration& config, RawHeader& header);
+
     QString _deviceIdentification;
     QString _startTimestamp;
     QByteArray _devicePreamble;
+    // Channel lines of the preamble decoded last; a download needs one active
+    // channel for each.
+    uint32_t _devicePreambleChannels = 0;
+    DataStorage* _p_downloadStorage = nullptr;
+    uint64_t _expectedWords = 0;
+    uint32_t _storedFrames = 0; // what the device said it holds for the running download
     int _state = Initial;
     bool _hasLoggedData = false;
     SmartPtr<Configuration> _deviceConfiguration;
@@ -123,6 +165,7 @@ private:
     QString _statusText;
     tDeviceType _deviceType = DeviceNone;
     bool _multiDevice = false;
+    StreamDecoder _decoder;
 };
 
 } // namespace kvrl

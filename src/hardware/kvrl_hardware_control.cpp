@@ -153,6 +153,9 @@ void Hardware::checkDevice(bool success, const QByteArray& command, const QByteA
 
     if (command == "wav:preamble?")
     {
+        // The transport took the block's own line end; the block grammar
+        // needs it. A preamble that cannot be decoded is not reported here.
+        decodeConfiguration(response + "\r\n", _devicePreamble);
         _state = Ready;
         reportDevice(true, false);
         return;
@@ -204,6 +207,8 @@ bool Hardware::configure(SmartPtr<Configuration> config)
     }
     appLog.select(Log::Debug) << "device configuration completed" << std::endl;
 
+    _decoder.reset();
+    _decoder.setWordsPerFrame(static_cast<uint32_t>(config->activeChannelCount()) + 1);
     _samplingConfiguration = config;
     return true;
 }
@@ -219,6 +224,7 @@ bool Hardware::startSampling()
     _devicePreamble.clear();
     _startTimestamp = QString::number(QDateTime::currentMSecsSinceEpoch() / 1000);
     _state = Sampling;
+    _decoder.reset();
     send("init", false, true);
     return true;
 }

@@ -34,6 +34,30 @@ bool isLineEnd(char c)
     return c == '\n' || c == '\r';
 }
 
+// A '#' definite-length block answer (the stored preamble) carries line feeds
+// of its own, so a read that happens to end on one of them does not end the
+// answer: it ends only after the announced bytes and the line end after them.
+// An answer that does not look like a block is judged by its last byte alone.
+bool blockStillArriving(const QByteArray& response)
+{
+    if (response.size() < 2 || response.at(0) != '#')
+        return false;
+    const int digits = response.at(1) - '0';
+    if (digits < 0 || digits > 9)
+        return false;
+    if (response.size() < 2 + digits)
+        return true;
+    qint64 length = 0;
+    for (int i = 2; i < 2 + digits; ++i)
+    {
+        const char c = response.at(i);
+        if (c < '0' || c > '9')
+            return false;
+        length = length * 10 + (c - '0');
+    }
+    return response.size() < 2 + digits + length + 1;
+}
+
 } // namespace
 
 SerialComWorker::SerialComWorker(QObject* parent) : QThread(parent) {}
@@ -225,10 +249,10 @@ void SerialComWorker::collectResponse(const tCommand& command)
         if (waitForData(responseWaitMs))
         {
             response += port->readAll();
-            if (!response.isEmpty() && isLineEnd(response.back()))
+            if (!response.isEmpty() && isLineEnd(response.back()) && !blockStillArriving(response))
             {
                 response.chop(1);
-                if (!response.isEmpty() && isLineEnd(response.back()))
+                if (!response.isEmpty() && isLineEnd(response.back()) && !blockStillArriving(response))
                     response.chop(1);
                 emit onResponseReady(true, command.data, response);
                 return;

@@ -110,7 +110,12 @@ void VirtualDevice::addStandardCommands()
                    if (_identity != IdentityMute)
                        answer(_identification);
                });
-    addCommand("*RST", [this](const QByteArray&) { _stream.stop(); });
+    addCommand("*RST",
+               [this](const QByteArray&)
+               {
+                   _stream.stop();
+                   _logger.stopReadout();
+               });
     addCommand("*OPC?", [this](const QByteArray&) { answer("1"); });
     addCommand("*CLS", [](const QByteArray&) {});
     addCommand("CONFigure:SCAn:RATe",
@@ -148,10 +153,14 @@ void VirtualDevice::addStandardCommands()
                        _stream.setGain(channel, gain);
                });
     addCommand("INITiate", [this](const QByteArray&) { _stream.start(_nowMs); });
-    addCommand("ABORt", [this](const QByteArray&) { _stream.stop(); });
-    addCommand("DIGitize?", [this](const QByteArray&) { answer(_logger.logging ? "1" : "0"); });
-    addCommand("WAVeform:PREamble:COUNt?",
-               [this](const QByteArray&) { answer(QByteArray::number(_logger.preambleCount)); });
+    addCommand("ABORt",
+               [this](const QByteArray&)
+               {
+                   _stream.stop();
+                   _logger.abort(_nowMs);
+                   _logger.stopReadout();
+               });
+    addLoggerCommands();
 }
 
 void VirtualDevice::addCommand(const QByteArray& pattern, tCommandHandler handler)
@@ -269,6 +278,7 @@ void VirtualDevice::receiveBlockByte(char c)
 
     _inBlock = false;
     keepLatest(_receivedBlocks, _blockPayload);
+    _logger.receiveBlock(_blockPayload);
     if (_blockHandler)
         _blockHandler(_blockPayload);
 }
@@ -276,6 +286,7 @@ void VirtualDevice::receiveBlockByte(char c)
 void VirtualDevice::execute(const QByteArray& line)
 {
     keepLatest(_receivedCommands, line);
+    _logger.cancelAnnouncement();
     const int blank = line.indexOf(' ');
     const QByteArray header = blank < 0 ? line : line.left(blank);
     const QByteArray argument = blank < 0 ? QByteArray() : line.mid(blank + 1);
@@ -308,9 +319,27 @@ void VirtualDevice::emitBytes(const QByteArray& bytes)
 {
     if (_mute)
         return;
-    const int64_t dropped = std::min<int64_t>(_dropCount, bytes.size());
+    if (_dropCount == 0)
+    {
+        _output.append(bytes);
+        return;
+    }
+    const int64_t passed = std::min<int64_t>(_dropAfter, bytes.size());
+    _dropAfter -= passed;
+    const int64_t dropped = std::min<int64_t>(_dropCount, bytes.size() - passed);
     _dropCount -= dropped;
-    _output.append(bytes.mid(static_cast<int>(dropped)));
+    _output.append(bytes.left(static_cast<int>(passed)));
+    _output.append(bytes.mid(static_cast<int>(passed + dropped)));
+}
+
+void VirtualDevice::dropNext(int count, int after)
+{
+    if (count <= 0)
+        return;
+    // A drop still waiting keeps its place; this one follows it.
+    if (_dropCount == 0)
+        _dropAfter = after > 0 ? after : 0;
+    _dropCount += count;
 }
 
 QByteArray VirtualDevice::takeOutput(int64_t nowMs, size_t budget)
@@ -326,6 +355,7 @@ QByteArray VirtualDevice::takeOutput(int64_t nowMs, size_t budget)
 
     QByteArray blocks;
     _stream.produce(nowMs, budget, blocks);
+    _logger.produceReadout(budget, _lineEnd, blocks);
     if (!blocks.isEmpty())
         emitBytes(blocks);
 
@@ -369,11 +399,7 @@ void VirtualDevice::sendJunk(int count)
 
 void VirtualDevice::pressButton()
 {
-    if (_logger.armed)
-    {
-        _logger.armed = false;
-        _logger.logging = true;
-    }
+    _logger.pressButton(_nowMs);
 }
 
 void VirtualDevice::powerCycle()
@@ -384,6 +410,8 @@ void VirtualDevice::powerCycle()
     _output.clear();
     _delayed.clear();
     _dropCount = 0;
+    _dropAfter = 0;
+    _logger.stopReadout();
 }
 
 void VirtualDevice::clearReceived()
@@ -400,7 +428,7 @@ void VirtualDevice::keepLatest(QList<QByteArray>& list, const QByteArray& entry)
         list.removeFirst();
 }
 
-QByteArray VirtualDevice::status() const
+QByteArray VirtualDevice::status()
 {
     QByteArray channels;
     for (unsigned channel : _stream.channels())
@@ -415,9 +443,9 @@ QByteArray VirtualDevice::status() const
     text += " channels=" + channels + " gains=" + gains;
     text += " blocks=" + QByteArray::number(_stream.blockBytes());
     text += QByteArray(" pace=") + (_stream.isRealTime() ? "real" : "fast");
+    text += QByteArray(" signal=") + (_stream.signal() == VirtualStream::SignalHashes ? "hashes" : "sine");
     text += " next-index=" + QByteArray::number(_stream.nextIndex());
-    text += " logging=" + yesNo(_logger.logging) + " armed=" + yesNo(_logger.armed);
-    text += " preambles=" + QByteArray::number(_logger.preambleCount);
+    text += " " + _logger.status(_nowMs);
     return text;
 }
 

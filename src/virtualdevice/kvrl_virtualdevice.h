@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kvrl_virtuallogger.h"
 #include "kvrl_virtualstream.h"
 
 #include <QByteArray>
@@ -38,14 +39,6 @@ public:
         IdentityCustom
     };
 
-    // What the device's internal storage reports to the commands that ask.
-    struct tLoggerState
-    {
-        bool logging = false;
-        bool armed = false; // logging starts at the next button press
-        uint32_t preambleCount = 0;
-    };
-
     using tCommandHandler = std::function<void(const QByteArray& argument)>;
     using tBlockHandler = std::function<void(const QByteArray& payload)>;
 
@@ -82,17 +75,19 @@ public:
 
     VirtualStream& stream() { return _stream; }
     const VirtualStream& stream() const { return _stream; }
-    tLoggerState& logger() { return _logger; }
-    const tLoggerState& logger() const { return _logger; }
+    VirtualLogger& logger() { return _logger; }
+    const VirtualLogger& logger() const { return _logger; }
 
     // Line faults, applied to what the device sends next.
     void sendJunk(int count);
-    void dropNext(int count) { _dropCount += count > 0 ? count : 0; }
+    // Drops count bytes after letting the next `after` bytes through.
+    void dropNext(int count, int after = 0);
     void corruptNextBlockHeader() { _stream.corruptNextHeader(); }
 
     void pressButton();
     // Unplugging cuts the power: streaming stops, the converter settings and
-    // pending output are lost. Identity and storage survive.
+    // pending output are lost. Identity and storage survive, and a logger
+    // that logs goes on logging on its own supply.
     void powerCycle();
 
     // What the host sent: complete command lines without line end and the
@@ -104,7 +99,7 @@ public:
     void clearReceived();
 
     // One line "key=value ..." describing the device.
-    QByteArray status() const;
+    QByteArray status();
 
 private:
     struct tCommand
@@ -121,6 +116,7 @@ private:
     };
 
     void addStandardCommands();
+    void addLoggerCommands();
     void execute(const QByteArray& line);
     bool matches(const tCommand& command, const QByteArray& header) const;
     void receiveByte(char c);
@@ -133,7 +129,7 @@ private:
     QByteArray _lineEnd = "\n";
     bool _mute = false;
     VirtualStream _stream;
-    tLoggerState _logger;
+    VirtualLogger _logger;
     std::vector<tCommand> _commands;
     tBlockHandler _blockHandler;
 
@@ -148,6 +144,7 @@ private:
     QByteArray _output;
     std::vector<tDelayed> _delayed;
     int64_t _dropCount = 0;
+    int64_t _dropAfter = 0;
     uint32_t _junkSeed = 0x2545f491u;
 
     QList<QByteArray> _receivedCommands;

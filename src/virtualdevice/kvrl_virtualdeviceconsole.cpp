@@ -33,9 +33,10 @@ VirtualDeviceConsole::VirtualDeviceConsole(VirtualDevicePort& port) : _port(port
 
 QByteArray VirtualDeviceConsole::help()
 {
-    return "commands: unplug | plug | button | junk N | drop N | corrupt | mute | speak | "
+    return "commands: unplug | plug | button | junk N | drop N [after M] | corrupt | skip N | mute | speak | "
            "identity basic|logger|multi|kx410-basic|kx410-logger|wrong|mute | idn TEXT | crlf on|off | "
-           "blocks N | pace real|fast | first-index 0|1 | status | help | quit";
+           "blocks N | pace real|fast | first-index 0|1 | signal sine|hashes | log-speed N | storage PATH | "
+           "status | help | quit";
 }
 
 QByteArray VirtualDeviceConsole::execute(const QByteArray& line)
@@ -71,6 +72,26 @@ QByteArray VirtualDeviceConsole::execute(const QByteArray& line)
     {
         _port.withDevice([count](VirtualDevice& d) { d.dropNext(count); });
         return "ok dropping the next " + QByteArray::number(count) + " bytes";
+    }
+    int after = 0;
+    if (command == "drop" && words.size() == 4 && words.at(2) == "after" &&
+        parseCount(words.mid(0, 2), count) && parseCount(words.mid(2, 2), after))
+    {
+        _port.withDevice([count, after](VirtualDevice& d) { d.dropNext(count, after); });
+        return "ok dropping " + QByteArray::number(count) + " bytes after the next " +
+               QByteArray::number(after);
+    }
+    if (command == "skip" && parseCount(words, count))
+    {
+        _port.withDevice([count](VirtualDevice& d) { d.stream().skipIndices(static_cast<uint32_t>(count)); });
+        return "ok skipping " + QByteArray::number(count) + " sample indices";
+    }
+    if (command == "signal" && words.size() == 2 && (words.at(1) == "sine" || words.at(1) == "hashes"))
+    {
+        const VirtualStream::tSignal signal =
+            words.at(1) == "sine" ? VirtualStream::SignalSine : VirtualStream::SignalHashes;
+        _port.withDevice([signal](VirtualDevice& d) { d.stream().setSignal(signal); });
+        return "ok signal " + words.at(1);
     }
     if (command == "corrupt" && words.size() == 1)
     {
@@ -119,6 +140,19 @@ QByteArray VirtualDeviceConsole::execute(const QByteArray& line)
         _port.withDevice([count](VirtualDevice& d)
                          { d.stream().setFirstIndex(static_cast<uint32_t>(count)); });
         return "ok first-index " + QByteArray::number(count);
+    }
+    if (command == "log-speed" && parseCount(words, count) && count > 0)
+    {
+        _port.withDevice([count](VirtualDevice& d) { d.logger().setSpeedUp(static_cast<uint32_t>(count)); });
+        return "ok log-speed " + QByteArray::number(count);
+    }
+    if (command == "storage" && words.size() > 1)
+    {
+        const QByteArray path = text.mid(text.indexOf(' ') + 1).trimmed();
+        QString error;
+        const bool ok = _port.withDevice(
+            [&](VirtualDevice& d) { return d.logger().setStorageFile(QString::fromUtf8(path), &error); });
+        return ok ? "ok storage " + path : "error: " + error.toUtf8();
     }
     if (command == "help")
         return "ok " + help();

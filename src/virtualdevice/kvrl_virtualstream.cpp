@@ -38,6 +38,14 @@ int32_t VirtualStream::sampleWord(uint32_t index, unsigned channel, uint32_t rat
     return static_cast<int32_t>(value << 8);
 }
 
+int32_t VirtualStream::signalWord(tSignal signal, uint32_t index, unsigned channel, uint32_t rate,
+                                  uint32_t gain)
+{
+    if (signal == SignalHashes)
+        return 0x23232323;
+    return sampleWord(index, channel, rate, gain);
+}
+
 bool VirtualStream::isValidRate(uint32_t rate)
 {
     return rate == 500 || rate == 1000 || rate == 2000 || rate == 4000;
@@ -57,6 +65,7 @@ void VirtualStream::resetSettings()
         _channels.push_back(channel);
     _gains.fill(1);
     _corruptNextHeader = false;
+    _skipIndices = 0;
 }
 
 bool VirtualStream::setRate(uint32_t rate)
@@ -106,10 +115,11 @@ void VirtualStream::appendFrames(uint64_t count)
 {
     for (uint64_t i = 0; i < count; ++i)
     {
+        _nextIndex += _skipIndices;
+        _skipIndices = 0;
         appendWord(_payload, _nextIndex);
         for (unsigned channel : _channels)
-            appendWord(_payload,
-                       static_cast<uint32_t>(sampleWord(_nextIndex, channel, _rate, _gains[channel])));
+            appendWord(_payload, static_cast<uint32_t>(channelWord(_nextIndex, channel)));
         ++_nextIndex;
         ++_framesMade;
     }

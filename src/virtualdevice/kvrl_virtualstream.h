@@ -17,6 +17,13 @@ namespace kvrl
 class VirtualStream
 {
 public:
+    // What the channels carry.
+    enum tSignal
+    {
+        SignalSine,  // sampleWord
+        SignalHashes // every channel word 0x23232323: payload full of '#'
+    };
+
     static constexpr unsigned channelCount = 8;
     // Real-time streaming sends about one block per period.
     static constexpr int64_t blockPeriodMs = 10;
@@ -26,6 +33,9 @@ public:
     // bits and placed in the upper 24 bits of the word. A pure function, so
     // that a receiver can recompute every word it gets.
     static int32_t sampleWord(uint32_t index, unsigned channel, uint32_t rate, uint32_t gain);
+
+    // The word of one channel in the given signal.
+    static int32_t signalWord(tSignal signal, uint32_t index, unsigned channel, uint32_t rate, uint32_t gain);
 
     static bool isValidRate(uint32_t rate);
 
@@ -52,6 +62,15 @@ public:
     uint32_t firstIndex() const { return _firstIndex; }
     void setLineEnd(const QByteArray& lineEnd) { _lineEnd = lineEnd; }
     void corruptNextHeader() { _corruptNextHeader = true; }
+    void setSignal(tSignal signal) { _signal = signal; }
+    tSignal signal() const { return _signal; }
+    // The device loses count frames of its own: the next index made jumps by count.
+    void skipIndices(uint32_t count) { _skipIndices += count; }
+    // The word this stream sends for a channel at an index, with its settings.
+    int32_t channelWord(uint32_t index, unsigned channel) const
+    {
+        return signalWord(_signal, index, channel, _rate, _gains.at(channel));
+    }
 
     void start(int64_t nowMs);
     void stop();
@@ -75,6 +94,8 @@ private:
     uint32_t _firstIndex = 1;
     QByteArray _lineEnd = "\n";
     bool _corruptNextHeader = false;
+    tSignal _signal = SignalSine;
+    uint32_t _skipIndices = 0;
 
     bool _running = false;
     int64_t _startMs = 0;

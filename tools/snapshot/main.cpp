@@ -1,6 +1,7 @@
 // Renders the main window, its menus, the settings dialog and the program's message boxes to PNG files,
-// once in German and once in English, without a display. Reviewers use the pictures to check texts,
-// icons and layout; see the README.
+// once in German and once in English, without a display, and the window during live acquisition from a
+// virtual device (eight channels at 4000 Hz, recording on). Reviewers use the pictures to check texts,
+// icons, layout and traces; see the README.
 //
 // The program runs against a private settings store and a private working directory, with two small
 // sample projects in its recent-files list, so that the pictures never depend on the user's own setup.
@@ -8,12 +9,17 @@
 #include "kvrl_core.h"
 #include "kvrl_dialogsettings.h"
 #include "kvrl_fileio.h"
+#include "kvrl_hardware.h"
 #include "kvrl_mainapp.h"
 #include "kvrl_messagebox.h"
+#include "virtualdevice/kvrl_virtualdeviceport.h"
 
 #include <QApplication>
+#include <QAbstractButton>
+#include <QAction>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPainter>
 #include <QMenu>
@@ -161,6 +167,26 @@ kvrl::SmartPtr<kvrl::Configuration> sampleConfiguration(const char* name)
     return configuration;
 }
 
+// All eight channels at the top rate, over a short time window so that the traces show their shape.
+kvrl::SmartPtr<kvrl::Configuration> liveConfiguration()
+{
+    kvrl::SmartPtr<kvrl::Configuration> configuration(new kvrl::Configuration());
+    configuration->reset();
+    configuration->measurementName = "Dauerlauf";
+    configuration->storageDir = "Aufnahmen";
+    configuration->sampleRate = 4000;
+    configuration->timeLine = 2.0f;
+    for (unsigned n = 0; n < kvrl::Configuration::maxChannels; ++n)
+    {
+        kvrl::Configuration::tChannel channel;
+        configuration->getChannel(n, channel);
+        channel.active = true;
+        channel.gain = n % 2 == 0 ? 1.0f : 2.0f;
+        configuration->setChannel(channel);
+    }
+    return configuration;
+}
+
 // Every icon of the resources with its name: small ones enlarged three times and at their own size,
 // larger ones at their own size.
 void renderIconSheet()
@@ -199,6 +225,78 @@ void renderIconSheet()
     }
     painter.end();
     save(sheet, QStringLiteral("icons"));
+}
+
+// Runs the event loop until done() holds or timeoutMs have passed.
+bool waitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done())
+    {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+void trigger(kvrl::MainApp& window, const char* name)
+{
+    if (QAction* action = window.findChild<QAction*>(QString::fromLatin1(name)))
+        action->trigger();
+}
+
+// The window connected to a virtual device (found through the hand-configured port, as the README's run
+// command does), acquiring and recording eight channels for a few seconds.
+void renderLive(const QString& language, const QString& project)
+{
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("recentFileList"), QStringList{project});
+        settings.setValue(QStringLiteral("language"), language);
+    }
+
+    kvrl::VirtualDevicePort device;
+    if (!device.start())
+    {
+        std::fprintf(stderr, "kvrl-snapshot: no virtual device: %s\n", qPrintable(device.errorString()));
+        ++failures;
+        return;
+    }
+    qputenv(kvrl::Hardware::portVariable, device.portName().toLocal8Bit());
+
+    kvrl::MainApp window;
+    window.resize(1000, 1000);
+    window.show();
+    kvrl::Core::instance().attach(&window, new kvrl::Hardware(&window));
+    if (!waitFor(
+            [&window]()
+            {
+                const kvrl::Hardware* hardware = kvrl::Core::instance().hardware();
+                return window.isDeviceReady() && hardware && hardware->state() == kvrl::Hardware::Ready;
+            },
+            10000))
+    {
+        std::fprintf(stderr, "kvrl-snapshot: the virtual device did not become ready\n");
+        ++failures;
+    }
+    else
+    {
+        trigger(window, "actionAcquisitionStart");
+        trigger(window, "actionAcquisitionRecord");
+        // The user's automatic range on every view, so that each trace fills its view.
+        for (QAbstractButton* button :
+             window.findChildren<QAbstractButton*>(QStringLiteral("checkBoxAutoRange")))
+            button->click();
+        // Long enough for the traces to fill the 2 s time window and the clock to move.
+        waitFor([]() { return false; }, 3500);
+        save(withTitleBar(window), QStringLiteral("mainwindow_live_") + language);
+        trigger(window, "actionAcquisitionStart");
+        settle();
+    }
+    kvrl::Core::instance().attach(nullptr, nullptr);
+    qunsetenv(kvrl::Hardware::portVariable);
 }
 
 void renderLanguage(const QString& language, const QStringList& projects)
@@ -283,10 +381,14 @@ int main(int argc, char* argv[])
         fileIO.write(path, sampleConfiguration(name));
         projects.append(path);
     }
+    const QString liveProject = work.filePath(QStringLiteral("Dauerlauf.kvrl"));
+    fileIO.write(liveProject, liveConfiguration());
 
     renderIconSheet();
     renderLanguage(QStringLiteral("de"), projects);
     renderLanguage(QStringLiteral("en"), projects);
+    renderLive(QStringLiteral("de"), liveProject);
+    renderLive(QStringLiteral("en"), liveProject);
 
     delete QCoreApplication::instance();
     kvrl::Core::shutdown();

@@ -37,6 +37,8 @@ void usage(const char* program)
               << "  --blocks N         payload bytes per stream block (default: one block per 10 ms)\n"
               << "  --fast             stream as fast as the line takes instead of in real time\n"
               << "  --first-index N    sample index of the first frame after \"init\" (0 or 1, default 1)\n"
+              << "  --storage PATH     keep the logger's storage (preamble and logged frames) in PATH\n"
+              << "  --log-speed N      log N times faster than the configured rate (default 1)\n"
               << "Control commands on standard input, one a line:\n  "
               << kvrl::VirtualDeviceConsole::help().constData() << std::endl;
 }
@@ -73,6 +75,10 @@ int main(int argc, char* argv[])
             options += "pace fast\n";
         else if (arg == "--first-index" && hasValue)
             options += QByteArray("first-index ") + QByteArray(argv[++i]) + "\n";
+        else if (arg == "--storage" && hasValue)
+            options += QByteArray("storage ") + QByteArray(argv[++i]) + "\n";
+        else if (arg == "--log-speed" && hasValue)
+            options += QByteArray("log-speed ") + QByteArray(argv[++i]) + "\n";
         else
         {
             std::cerr << "unknown option " << arg << std::endl;

@@ -1,0 +1,218 @@
+// Downloading 1,000,000 logged frames of 8 channels (36 MB) from the virtual
+// logger over a pseudo-terminal into a raw data file, against reading the same
+// read-out bytes raw from the pseudo-terminal with no program logic. Reports
+// the frames per second of both, their ratio, and the resident memory while
+// the download runs.
+//
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_download
+//
+// The file goes to $KVRL_BENCH_DIR (default /tmp) and is deleted afterwards.
+// $KVRL_BENCH_FRAMES sets another number of frames.
+
+#include "kvrl_configuration.h"
+#include "kvrl_hardware.h"
+#include "kvrl_rawheader.h"
+#include "virtualdevice/kvrl_virtualdeviceport.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace kvrl;
+
+namespace
+{
+
+const std::vector<unsigned> allChannels = {0, 1, 2, 3, 4, 5, 6, 7};
+
+uint64_t benchFrames()
+{
+    const char* frames = std::getenv("KVRL_BENCH_FRAMES");
+    return frames != nullptr && std::atoll(frames) > 0 ? static_cast<uint64_t>(std::atoll(frames)) : 1000000;
+}
+
+QString benchDir()
+{
+    const char* dir = std::getenv("KVRL_BENCH_DIR");
+    return dir != nullptr && *dir != '\0' ? QString::fromLocal8Bit(dir) : QStringLiteral("/tmp");
+}
+
+// Resident memory of this process in KiB.
+long residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+    {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// The bytes of a read-out: payload in blocks of the logger's block size,
+// each framed by '#', its digit count, its length and a line feed.
+uint64_t readoutBytes(uint64_t payload)
+{
+    const uint64_t block = VirtualLogger::defaultBlockBytes;
+    uint64_t bytes = 0;
+    for (uint64_t left = payload; left > 0; left -= std::min(left, block))
+        bytes += std::min(left, block) + 3 +
+                 QByteArray::number(static_cast<qulonglong>(std::min(left, block))).size();
+    return bytes;
+}
+
+} // namespace
+
+class BenchDownload : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void rawPseudoTerminal();
+    void download();
+    void cleanupTestCase();
+
+private:
+    std::unique_ptr<VirtualDevicePort> _p_port;
+    uint64_t _frames = 0;
+    double _rawFramesPerSecond = 0.0;
+};
+
+void BenchDownload::initTestCase()
+{
+    _frames = benchFrames();
+    SmartPtr<Configuration> config(new Configuration());
+    config->reset();
+    config->sampleRate = 4000;
+    RawHeader header;
+    header.sampleRate = 4000;
+    for (Configuration::tChannel channel : config->channels())
+    {
+        channel.active = true;
+        header.channels.push_back(rawHeaderChannel(channel));
+    }
+    std::string preamble;
+    buildRawHeader(header, preamble, "1700000000", rawHeaderCreator(), "bench", 1);
+
+    VirtualLogger::tLayout layout;
+    layout.rate = 4000;
+    layout.channels = allChannels;
+    _p_port = std::make_unique<VirtualDevicePort>();
+    _p_port->withDevice(
+        [&](VirtualDevice& d)
+        {
+            d.setIdentity(VirtualDevice::IdentityLogger);
+            d.logger().store(QByteArray::fromStdString(preamble), layout, _frames);
+        });
+    QVERIFY(_p_port->start());
+}
+
+void BenchDownload::cleanupTestCase()
+{
+    _p_port.reset();
+}
+
+void BenchDownload::rawPseudoTerminal()
+{
+    const uint64_t expected = readoutBytes(_frames * 36);
+    const int fd = ::open(_p_port->portName().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    QVERIFY(fd >= 0);
+    termios settings;
+    QVERIFY(tcgetattr(fd, &settings) == 0);
+    cfmakeraw(&settings);
+    QVERIFY(tcsetattr(fd, TCSANOW, &settings) == 0);
+
+    uint64_t received = 0;
+    qint64 elapsedMs = 0;
+    QBENCHMARK_ONCE
+    {
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(::write(fd, "wav:data?\n", 10) == 10);
+        std::vector<char> buffer(65536);
+        while (received < expected)
+        {
+            pollfd descriptor = {fd, POLLIN, 0};
+            if (::poll(&descriptor, 1, 2000) <= 0)
+                break;
+            const ssize_t count = ::read(fd, buffer.data(), buffer.size());
+            if (count <= 0)
+                break;
+            received += static_cast<uint64_t>(count);
+        }
+        elapsedMs = timer.elapsed();
+    }
+    ::close(fd);
+    QCOMPARE(received, expected);
+    _rawFramesPerSecond = static_cast<double>(_frames) * 1000.0 / std::max<qint64>(1, elapsedMs);
+    qInfo("raw pty: %llu bytes in %lld ms, %.0f frames/s", static_cast<unsigned long long>(received),
+          elapsedMs, _rawFramesPerSecond);
+}
+
+void BenchDownload::download()
+{
+    qputenv(Hardware::portVariable, _p_port->portName().toLocal8Bit());
+    Hardware hardware;
+    QSignalSpy results(&hardware, &Hardware::onHardwareDeviceResults);
+    QVERIFY(hardware.open());
+    QTRY_COMPARE_WITH_TIMEOUT(results.count(), 1, 10000);
+    QVERIFY(hardware.hasLoggedData());
+
+    const QString path = benchDir() + QStringLiteral("/kavrel-bench-download.zdf");
+    long startKiB = residentKiB();
+    long peakKiB = startKiB;
+    qint64 lastDataMs = 0;
+    qint64 firstDataMs = -1;
+    bool finished = false;
+    bool success = false;
+    QElapsedTimer timer;
+    QObject::connect(&hardware, &Hardware::onDataStoreResults,
+                     [&](bool ok, bool finish, uint)
+                     {
+                         peakKiB = std::max(peakKiB, residentKiB());
+                         if (ok && !finish)
+                         {
+                             lastDataMs = timer.elapsed();
+                             if (firstDataMs < 0)
+                                 firstDataMs = lastDataMs;
+                         }
+                         finished = finish || !ok;
+                         success = ok;
+                     });
+
+    QBENCHMARK_ONCE
+    {
+        timer.start();
+        QVERIFY(hardware.storeData(path));
+        QTRY_VERIFY_WITH_TIMEOUT(finished, 600000);
+    }
+    const qint64 totalMs = timer.elapsed();
+    QVERIFY(success);
+    QCOMPARE(QFileInfo(path).size(), static_cast<qint64>(hardware.devicePreamble().size() + _frames * 36));
+    QFile::remove(path);
+
+    // The data phase runs from the queries' start to the last chunk; the end
+    // adds the 300 ms of silence that tell that the device has finished.
+    const double framesPerSecond = static_cast<double>(_frames) * 1000.0 / std::max<qint64>(1, lastDataMs);
+    qInfo("download: %llu frames, first data after %lld ms, last data after %lld ms, end after %lld ms",
+          static_cast<unsigned long long>(_frames), firstDataMs, lastDataMs, totalMs);
+    qInfo("download: %.0f frames/s, %.2f of the raw pty rate", framesPerSecond,
+          _rawFramesPerSecond > 0 ? framesPerSecond / _rawFramesPerSecond : 0.0);
+    qInfo("resident memory: %ld KiB before, %ld KiB at most during the download (+%ld KiB)", startKiB,
+          peakKiB, peakKiB - startKiB);
+}
+
+QTEST_MAIN(BenchDownload)
+#include "bench_download.moc"

@@ -1,0 +1,160 @@
+// The device half of the main window: the connection to the device, its outcome in the status bar and the
+// tool bar, and the device's logging dialogs.
+
+#include "kvrl_mainapp.h"
+#include "ui_kvrl_mainapp.h"
+
+#include "kvrl_assert.h"
+#include "kvrl_log.h"
+
+#include <QDialog>
+#include <QStatusBar>
+
+namespace kvrl
+{
+
+namespace
+{
+
+const int connectionMessageMs = 4000;
+
+const char* const portBusyText = QT_TRANSLATE_NOOP("MainApp", "Kein Zugriff auf die Serielle Schnittstelle.\n"
+                                                              "Versuchen Sie es mit Aus- und wieder "
+                                                              "Einstecken des Gerätes.");
+const char* const readyText = QT_TRANSLATE_NOOP("MainApp", "Zelquarin-Hardware ist betriebsbereit.");
+const char* const wrongDeviceText =
+    QT_TRANSLATE_NOOP("MainApp", "Eine falsche Zelquarin-Hardware wurde gefunden.");
+
+} // namespace
+
+void MainApp::setHardware(Hardware* hardware)
+{
+    _p_hardware = hardware;
+    connect(hardware, &Hardware::onHardwareConnectionResult, this, &MainApp::onHardwareConnectionResult);
+    connect(hardware, &Hardware::onHardwareDeviceResults, this, &MainApp::onHardwareDeviceResults);
+    connect(hardware, &Hardware::onHardwareAlive, this, &MainApp::onHardwareAlive);
+    connectHardware();
+}
+
+bool MainApp::connectHardware()
+{
+    KVRL_ASSERT(_p_hardware, "hardware was not setup");
+    dropDeviceDialogs();
+    _deviceReady = _p_hardware->open();
+    if (_deviceReady)
+        return true;
+
+    _hardwareStatusText = _p_hardware->statusText();
+    showConnectionOutcome();
+    _p_ui->actionAcquisitionStart->setEnabled(false);
+    return false;
+}
+
+void MainApp::showConnectionOutcome()
+{
+    // The stored text is already translated; translating it once more is a no-op unless the language
+    // changed since.
+    const QString text = QCoreApplication::translate("MainApp", _hardwareStatusText.toUtf8().constData());
+    statusBar()->showMessage(text, connectionMessageMs);
+    _p_hardwareStatus->setIcon(QIcon(_deviceReady ? QStringLiteral(":/MainApp/pix/hw_ok.png")
+                                                  : QStringLiteral(":/MainApp/pix/hw_problem.png")));
+    _p_hardwareStatus->setToolTip(text);
+}
+
+void MainApp::dropDeviceDialogs()
+{
+    if (_p_deviceDataDialog)
+        _p_deviceDataDialog->deleteLater();
+    _p_deviceDataDialog = nullptr;
+    if (_p_loggingControlDialog)
+        _p_loggingControlDialog->deleteLater();
+    _p_loggingControlDialog = nullptr;
+}
+
+void MainApp::onHardwareConnectionResult(bool success)
+{
+    dropDeviceDialogs();
+    _deviceReady = success;
+    if (!success)
+    {
+        appLog.select(Log::Warning) << "serial port could not be opened, maybe busy?" << std::endl;
+        _hardwareStatusText = QCoreApplication::translate("MainApp", portBusyText);
+        showConnectionOutcome();
+    }
+    _p_ui->actionAcquisitionStart->setEnabled(success);
+}
+
+void MainApp::onHardwareDeviceResults(bool success, bool logging, Hardware::tDeviceType deviceType,
+                                      QString deviceTypeString)
+{
+    dropDeviceDialogs();
+    _deviceReady = true;
+    if (success)
+    {
+        appLog.select(Log::Debug) << "device detected: " << deviceTypeString.toUtf8().constData()
+                                  << std::endl;
+        // A device that logs or holds logged data keeps its own set-up until the user has decided what
+        // becomes of its data.
+        if (logging || _p_hardware->hasLoggedData())
+        {
+            _hardwareStatusText = QCoreApplication::translate("MainApp", readyText);
+        }
+        else if (_p_hardware->configure(_configuration))
+        {
+            _hardwareStatusText = QCoreApplication::translate("MainApp", readyText);
+        }
+        else
+        {
+            appLog.select(Log::Error)
+                << "could not configure the device, invalid configuration!" << std::endl;
+            _deviceReady = false;
+        }
+    }
+    else
+    {
+        appLog.select(Log::Debug) << "could not detect the device" << std::endl;
+        _hardwareStatusText = QCoreApplication::translate("MainApp", wrongDeviceText);
+        _deviceReady = false;
+    }
+    showConnectionOutcome();
+
+    const bool logger = deviceType == Hardware::DeviceLogger && _deviceReady;
+    _p_hardwareLogger->setVisible(logger);
+    _p_ui->actionLoggingDevice->setVisible(logger);
+    _p_ui->actionAcquisitionStart->setEnabled(_deviceReady);
+
+    // Ask the user at once what to do with the device's data or its running logging.
+    if (deviceType == Hardware::DeviceLogger && (_p_hardware->deviceConfiguration().valid() || logging))
+        onActionHardwareLogger();
+}
+
+void MainApp::onHardwareAlive(bool alive)
+{
+    // The logging control dialog handles a lost device itself; the device data dialog sees it as refused
+    // operations, since after a download every stream time-out is reported as a lost connection.
+    if (alive || _p_deviceDataDialog || _p_loggingControlDialog)
+        return;
+
+    _p_hardwareLogger->setVisible(false);
+    _p_ui->actionLoggingDevice->setVisible(false);
+
+    if (_acquisitionState == AcquisitionRunning)
+    {
+        appLog.select(Log::Debug) << "lost connection to device, stop data acquisition" << std::endl;
+        onBtnClickedDataAcquisitionStart();
+    }
+    else
+    {
+        appLog.select(Log::Debug) << "lost connection to device" << std::endl;
+        _p_hardware->reset();
+        _deviceReady = connectHardware();
+    }
+}
+
+void MainApp::onActionHardwareLogger()
+{
+    // The device data dialog (download, take-over and erasure of logged data) and the logging control
+    // dialog belong to the logger operations; until they exist the device's logging is left as it is.
+}
+
+} // namespace kvrl

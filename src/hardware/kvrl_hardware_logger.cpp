@@ -1,0 +1,575 @@
+// Hardware: the logger device's operations. Logging into the device's own
+// storage with the set-up written as its preamble, asking whether it logs,
+// reading the preamble back, downloading the logged frames into a raw data
+// file, aborting that download and erasing the device.
+
+#include "kvrl_hardware.h"
+
+#include "kvrl_datastorage.h"
+#include "kvrl_log.h"
+#include "kvrl_rawheader.h"
+#include "kvrl_serialcom.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QThread>
+
+#include <algorithm>
+#include <string>
+
+namespace kvrl
+{
+
+namespace
+{
+
+const unsigned long erasePauseMs = 2000;
+// The preamble block states its length in at most five digits.
+const int maxPreambleBlockLength = 99999;
+// The preamble is scanned into a buffer as large as the stream's ring, which
+// refuses a chunk that would leave it less than ten bytes of room.
+const int preambleRingCapacity = 0x100000;
+const int preambleRingReserve = 10;
+
+std::string toStd(const QByteArray& bytes)
+{
+    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+// The answer's decimal number, 0 when there is none.
+uint32_t unsignedAnswer(const QByteArray& response)
+{
+    bool ok = false;
+    const uint32_t value = response.trimmed().toUInt(&ok);
+    return ok ? value : 0;
+}
+
+// The '#' block that carries a header text of n bytes: '#', the number of
+// digits of n, n, the text and a line feed. A text too long for five digits
+// cannot be framed; only the '#' goes out then.
+QByteArray preambleBlock(const std::string& text)
+{
+    const int n = static_cast<int>(text.size());
+    if (n > maxPreambleBlockLength)
+        return QByteArray("#");
+    const QByteArray length = QByteArray::number(n);
+    QByteArray block;
+    block.reserve(n + length.size() + 3);
+    block += '#';
+    block += QByteArray::number(length.size());
+    block += length;
+    block.append(text.data(), n);
+    block += '\n';
+    return block;
+}
+
+// What a scan of '#' blocks found: the payload bytes in order, and how many
+// of them belong to blocks whose line end was seen.
+struct tBlockScan
+{
+    QByteArray payload;
+    int counted = 0;
+    bool failed = false;
+};
+
+// The stream's block grammar applied to one answer: '#', a digit d, d length
+// digits, the payload, CR or LF. Bytes between blocks are skipped; a broken
+// length or a missing line end ends the scan as failed.
+tBlockScan scanBlocks(const QByteArray& answer)
+{
+    tBlockScan scan;
+    if (answer.isEmpty() || answer.size() > preambleRingCapacity - preambleRingReserve)
+        return scan;
+
+    int state = 0;
+    uint32_t count = 0;
+    uint32_t blockLength = 0;
+    char digits[10] = {};
+    for (const char b : answer)
+    {
+        switch (state)
+        {
+        case 0:
+            ++count;
+            if (b == '#')
+            {
+                if (count > 2)
+                    qDebug() << "scpiDecoder() warning in state 1: cnt = " << count;
+                state = 1;
+                count = 0;
+            }
+            break;
+        case 1:
+        {
+            digits[count++] = b;
+            const int d = digits[0] - '0';
+            if (d < 0 || d > 9 || count > 9)
+            {
+                state = 4;
+                break;
+            }
+            if (count == static_cast<uint32_t>(d) + 1)
+            {
+                blockLength = 0;
+                for (int i = 1; i <= d && digits[i] >= '0' && digits[i] <= '9'; ++i)
+                    blockLength = blockLength * 10 + static_cast<uint32_t>(digits[i] - '0');
+                count = 0;
+                state = blockLength > 0 ? 2 : 3;
+            }
+            break;
+        }
+        case 2:
+            if (++count == blockLength)
+                state = 3;
+            scan.payload += b;
+            break;
+        case 3:
+            if (b == '\r' || b == '\n')
+            {
+                scan.counted += static_cast<int>(blockLength);
+                state = 0;
+                count = 0;
+                blockLength = 0;
+            }
+            else
+            {
+                state = 5;
+            }
+            break;
+        case 4:
+        case 5:
+            qDebug() << "scpiDecoder() fatal error at state " << state;
+            scan.failed = true;
+            state = 6;
+            break;
+        default:
+            break;
+        }
+    }
+    // An error found at the last byte is reported at the next one, which never
+    // comes; the scan has failed all the same.
+    scan.failed = scan.failed || state == 4 || state == 5;
+    return scan;
+}
+
+} // namespace
+
+void Hardware::buildPreambleHeader(const Configuration& config, RawHeader& header)
+{
+    header = RawHeader();
+    header.numSamples = 0;
+    header.nAverage = 1;
+    header.sampleRate = config.sampleRate;
+    header.name = config.measurementName;
+    header.comment.clear();
+    for (const Configuration::tChannel& channel : config.channels())
+    {
+        if (channel.active)
+            header.channels.push_back(rawHeaderChannel(channel));
+    }
+}
+
+bool Hardware::startLogging(SmartPtr<Configuration> config, bool onDeviceButton)
+{
+    if (_state != Ready)
+    {
+        appLog.select(Log::Warning) << "cannot start logging, device is not ready" << std::endl;
+        return false;
+    }
+    if (!config.valid())
+    {
+        appLog.select(Log::Error) << "cannot start logging without a configuration" << std::endl;
+        return false;
+    }
+    appLog.select(Log::Debug) << "start logging" << std::endl;
+    _state = StartingLogging;
+    _decoder.reset();
+    _devicePreamble.clear();
+
+    send("*RST");
+    send("*cls");
+    configure(config);
+    send(QByteArray("CONFigure:TRIGger:SOUrce ") + (onDeviceButton ? "2" : "0"));
+
+    RawHeader header;
+    buildPreambleHeader(*config, header);
+    for (const RawHeader::tChannel& channel : header.channels)
+        appLog.select(Log::Debug) << "Channel " << channel.unit << "   physical " << channel.physicalChannel
+                                  << std::endl;
+
+    const std::string timestamp = std::to_string(QDateTime::currentMSecsSinceEpoch() / 1000);
+    std::string text;
+    buildRawHeader(header, text, timestamp, rawHeaderCreator(), toStd(_deviceIdentification.toUtf8()), 1);
+    const QByteArray block = preambleBlock(text);
+    // One log line per line of the text; the zero byte stays out of the log.
+    appLog.select(Log::Debug) << text.substr(0, text.size() - 2) << std::endl;
+
+    send("digitize:preamble:wr " + QByteArray::number(static_cast<qulonglong>(text.size())));
+    if (_p_serialCom)
+        _p_serialCom->sendBinaryBlock(block);
+    send("wav:preamble:count?", true);
+    return true;
+}
+
+bool Hardware::stopLogging()
+{
+    if (_state != Logging)
+    {
+        appLog.select(Log::Warning) << "cannot stop logging, it was not started before" << std::endl;
+        return false;
+    }
+    appLog.select(Log::Debug) << "stop logging" << std::endl;
+    send("abort");
+    send("*RST");
+    // The device check reads back what the device now holds.
+    _state = CheckingDevice;
+    send("digitize?", true);
+    return true;
+}
+
+void Hardware::queryLogging()
+{
+    if (_state == Logging)
+    {
+        emit onIsLoggingResult(true);
+        return;
+    }
+    if (!_p_serialCom)
+    {
+        emit onIsLoggingResult(false);
+        return;
+    }
+    _state = QueryingLogging;
+    send("digitize?", true);
+}
+
+void Hardware::onLoggerResponse(bool success, const QByteArray& command, const QByteArray& response)
+{
+    switch (_state)
+    {
+    case StartingLogging:
+        startingLoggingAnswer(success, command, response);
+        break;
+    case QueryingLogging:
+        queryingLoggingAnswer(success, command, response);
+        break;
+    case Storing:
+        storingAnswer(success, command, response);
+        break;
+    case AbortingStore:
+        // The "*OPC?" after "*RST" has come back, or was given up: the device
+        // has stopped sending either way.
+        if (command == "*OPC?")
+        {
+            appLog.select(Log::Debug) << "storing data was successfully aborted" << std::endl;
+            _state = Ready;
+            emit onDataStoreResults(true, true, 100);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void Hardware::startingLoggingAnswer(bool success, const QByteArray& command, const QByteArray& response)
+{
+    if (command != "wav:preamble:count?")
+        return;
+    const uint32_t count = success ? unsignedAnswer(response) : 0;
+    if (count != 0)
+    {
+        _state = Logging;
+        send("digitize");
+        emit onDataLoggingResults(true);
+        appLog.select(Log::Debug) << "starting the logging process" << std::endl;
+        return;
+    }
+    _state = Ready;
+    emit onDataLoggingResults(false);
+    appLog.select(Log::Warning) << "could not start logging, invalid header size" << std::endl;
+}
+
+void Hardware::queryingLoggingAnswer(bool success, const QByteArray& command, const QByteArray& response)
+{
+    if (command != "digitize?")
+        return;
+    const uint32_t value = success ? unsignedAnswer(response) : 0;
+    appLog.select(Log::Debug) << "logging state: " << value << std::endl;
+    _state = value != 0 ? Logging : Ready;
+    emit onIsLoggingResult(value != 0);
+}
+
+bool Hardware::decodeConfiguration(const QByteArray& answer, QByteArray& preamble)
+{
+    appLog.select(Log::Debug) << "decoding device configuration" << std::endl;
+    _deviceConfiguration = SmartPtr<Configuration>();
+    _devicePreambleChannels = 0;
+    preamble.clear();
+
+    const tBlockScan scan = scanBlocks(answer);
+    if (scan.counted == 0)
+    {
+        appLog.select(Log::Warning) << "invalid device configuration length detected" << std::endl;
+        return false;
+    }
+    if (scan.failed || scan.counted > scan.payload.size())
+    {
+        appLog.select(Log::Warning) << "error occurred while parsing the device configuration" << std::endl;
+        return false;
+    }
+
+    const QByteArray bytes = scan.payload.left(scan.counted);
+    RawHeader header;
+    if (!parseRawHeader(bytes.constData(), static_cast<uint32_t>(bytes.size()), header))
+    {
+        appLog.select(Log::Warning) << "received invalid configuration format" << std::endl;
+        return false;
+    }
+
+    SmartPtr<Configuration> config(new Configuration());
+    config->sampleRate = header.sampleRate;
+    config->measurementName = header.name;
+    // Entries are taken in ascending channel order; one out of order or above
+    // channel 7 is passed over and its channel stays inactive.
+    size_t cursor = 0;
+    for (uint32_t j = 0; j < Configuration::maxChannels; ++j)
+    {
+        Configuration::tChannel channel;
+        channel.number = j;
+        channel.active = false;
+        channel.gain = 1.0f;
+        channel.ref1 = 1.0f;
+        channel.ref2 = -1.0f;
+        channel.ref1Value = 1.0f;
+        channel.ref2Value = -1.0f;
+        if (cursor < header.channels.size() && header.channels[cursor].physicalChannel == j)
+        {
+            const RawHeader::tChannel& entry = header.channels[cursor];
+            appLog.select(Log::Debug) << "ID = " << j << " " << entry.name << std::endl;
+            channel.active = true;
+            channel.name = entry.name;
+            channel.unit = entry.unit;
+            channel.gain = entry.gain;
+            channel.ref1 = entry.ref1;
+            channel.ref2 = entry.ref2;
+            Configuration::tChannel::referenceValues(entry.scal, entry.intercept, entry.ref1, entry.ref2,
+                                                     channel.ref1Value, channel.ref2Value);
+            ++cursor;
+        }
+        config->addChannel(channel);
+    }
+    _deviceConfiguration = config;
+    _devicePreambleChannels = static_cast<uint32_t>(header.channels.size());
+    preamble = bytes;
+    return true;
+}
+
+bool Hardware::storeData(const QString& path)
+{
+    if (_state != Ready)
+    {
+        appLog.select(Log::Error) << "cannot store device data, the device must be in ready state!"
+                                  << std::endl;
+        return false;
+    }
+    _state = Storing;
+    deleteDownloadStorage();
+    _p_downloadStorage = new DataStorage();
+    _p_downloadStorage->setupFile(toStd(path.toUtf8()));
+    _expectedWords = 0;
+    _storedFrames = 0;
+    send("digitize?", true);
+    return true;
+}
+
+void Hardware::storingAnswer(bool success, const QByteArray& command, const QByteArray& response)
+{
+    const bool query = command == "digitize?" || command == "wav:preamble?" || command == "wav:data:count?";
+    if (!query)
+        return;
+    if (!success)
+    {
+        appLog.select(Log::Warning) << "could not store data (" << toStd(command) << ")" << std::endl;
+        failStore();
+        return;
+    }
+
+    if (command == "digitize?")
+    {
+        bool ok = false;
+        const int logging = response.trimmed().toInt(&ok);
+        if (ok && logging != 0)
+        {
+            appLog.select(Log::Debug) << "cannot store data, device is logging" << std::endl;
+            failStore();
+            return;
+        }
+        send("wav:preamble?", true);
+        return;
+    }
+
+    if (command == "wav:preamble?")
+    {
+        if (!decodeConfiguration(response + "\r\n", _devicePreamble))
+        {
+            appLog.select(Log::Debug) << "cannot store data, could not get device configuration" << std::endl;
+            failStore();
+            return;
+        }
+        send("wav:data:count?", true);
+        return;
+    }
+
+    startDownload(response);
+}
+
+// The answer to "wav:data:count?": the file gets its header and the frames are
+// asked for.
+void Hardware::startDownload(const QByteArray& response)
+{
+    _storedFrames = unsignedAnswer(response);
+    appLog.select(Log::Debug) << "start storing " << _storedFrames << " samples to local machine"
+                              << std::endl;
+    const uint32_t active = _deviceConfiguration->activeChannelCount();
+    _expectedWords = static_cast<uint64_t>(_storedFrames) * (active + 1);
+
+    // The device stores one word per channel line of its preamble. A channel
+    // that the configuration could not take over would shift every frame.
+    if (active != _devicePreambleChannels)
+    {
+        appLog.select(Log::Warning) << "cannot store data, the device configuration lists "
+                                    << _devicePreambleChannels << " channels of which only " << active
+                                    << " can be used" << std::endl;
+        failStore();
+        return;
+    }
+
+    DataStorage::tDeviceInfo device;
+    device.startTimestamp = toStd(_startTimestamp.toUtf8());
+    device.identification = toStd(_deviceIdentification.toUtf8());
+    device.preamble = toStd(_devicePreamble);
+    if (!_p_downloadStorage->start(_deviceConfiguration->channels(),
+                                   static_cast<int>(_deviceConfiguration->sampleRate),
+                                   _deviceConfiguration->measurementName, device))
+    {
+        // Nothing could be kept: the frames are not asked for.
+        appLog.select(Log::Warning) << "cannot store data, the file could not be written: "
+                                    << _p_downloadStorage->filePath() << std::endl;
+        failStore();
+        return;
+    }
+
+    _decoder.setWordsPerFrame(active + 1);
+    _decoder.reset();
+    send("wav:data?", false, true);
+    appLog.select(Log::Debug) << "###########ttt" << _expectedWords << std::endl;
+}
+
+// After every chunk of a download: its complete frames go to the file, and
+// the progress is reported, below 100 until the end.
+void Hardware::storeReceivedFrames()
+{
+    if (!_deviceConfiguration.valid() || !_p_downloadStorage)
+    {
+        appLog.select(Log::Error) << "invalid device config or data storage!" << std::endl;
+        return;
+    }
+    const uint32_t words = _deviceConfiguration->activeChannelCount() + 1;
+    uint32_t frame[StreamDecoder::maxWordsPerFrame];
+    while (_decoder.bytesInRing() >= 4 * static_cast<size_t>(_decoder.wordsPerFrame()) &&
+           _decoder.takeFrame(frame))
+    {
+        for (uint32_t i = 0; i < words && i < StreamDecoder::maxWordsPerFrame; ++i)
+            _p_downloadStorage->push(static_cast<int32_t>(frame[i]));
+    }
+    _p_downloadStorage->flush();
+
+    const uint64_t samples = _p_downloadStorage->samples();
+    // A device that sends more than it announced still does not reach 100
+    // before the end.
+    const uint32_t progress =
+        _expectedWords == 0
+            ? 0
+            : static_cast<uint32_t>(std::min<uint64_t>(99, samples * 100 / (_expectedWords + 1)));
+    emit onDataStoreResults(true, false, progress);
+}
+
+void Hardware::failStore()
+{
+    deleteDownloadStorage();
+    _state = Ready;
+    emit onDataStoreResults(false, false, 0);
+}
+
+// The device has been silent for a while: the download is over. It counts
+// as done only when every frame the device said it holds is in the file.
+void Hardware::completeStore()
+{
+    if (!_p_downloadStorage)
+    {
+        emit onDataStoreResults(false, false, 0);
+        appLog.select(Log::Error) << "cannot stop storing data, invalid device data storage!" << std::endl;
+        return;
+    }
+    appLog.select(Log::Debug) << "data storage completed, count of written samples: "
+                              << _p_downloadStorage->samples() << std::endl;
+    _state = Ready;
+    _p_downloadStorage->stop();
+
+    const uint64_t wordsPerFrame =
+        _deviceConfiguration.valid() ? _deviceConfiguration->activeChannelCount() + 1 : 1;
+    const uint64_t written = _p_downloadStorage->samples() / wordsPerFrame;
+    const bool failed = _p_downloadStorage->failed();
+    deleteDownloadStorage();
+
+    if (written != _storedFrames || failed)
+    {
+        appLog.select(Log::Warning) << "device data incomplete: " << written << " of " << _storedFrames
+                                    << " stored frames were saved"
+                                    << (failed ? ", writing the file failed" : "") << std::endl;
+        emit onDataStoreResults(false, false, 0);
+        return;
+    }
+    emit onDataStoreResults(true, true, 100);
+}
+
+bool Hardware::abortStoreData()
+{
+    if (_state != Storing)
+    {
+        appLog.select(Log::Error) << "cannot abort device data storing, no data storing in progress!"
+                                  << std::endl;
+        return false;
+    }
+    _state = AbortingStore;
+    // The storage completes and closes the file with the frames it has.
+    deleteDownloadStorage();
+    send("*RST");
+    send("*OPC?", true);
+    return true;
+}
+
+bool Hardware::eraseData()
+{
+    if (_state != Ready)
+    {
+        appLog.select(Log::Error) << "cannot erase device, it must be in ready state!" << std::endl;
+        return false;
+    }
+    send("*RST");
+    send("*cls");
+    send("wav:data:delete");
+    _deviceConfiguration = SmartPtr<Configuration>();
+    // The worker sends the three commands meanwhile, and the device erases.
+    QThread::msleep(erasePauseMs);
+    emit onDataErasureResults(true);
+    return true;
+}
+
+void Hardware::deleteDownloadStorage()
+{
+    delete _p_downloadStorage;
+    _p_downloadStorage = nullptr;
+}
+
+} // namespace kvrl

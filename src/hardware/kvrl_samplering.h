@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace kvrl
+{
+
+// The byte ring between the stream decoder and the consumer of sample frames.
+// Allocated once; it holds at most capacity - 1 bytes, so that a full ring and
+// an empty one can be told apart by their two positions alone.
+//
+// Besides the byte-wise put and take it offers bulk copies and look-ahead,
+// and counts every byte ever put and taken, so that places in the stream can
+// be named by one number across wrap-arounds.
+class SampleRing
+{
+public:
+    static constexpr size_t capacity = 0x100000;
+
+    SampleRing();
+
+    SampleRing(const SampleRing&) = delete;
+    SampleRing& operator=(const SampleRing&) = delete;
+
+    // Drops the byte silently when the ring is full.
+    void put(uint8_t byte);
+    // The next byte, or -1 (with a note on standard error) when empty.
+    int take();
+    void clear();
+
+    size_t size() const { return static_cast<size_t>(_written - _read); }
+    size_t freeSpace() const { return capacity - 1 - size(); }
+    bool isEmpty() const { return _written == _read; }
+
+    // Bytes put and taken since the last clear.
+    uint64_t written() const { return _written; }
+    uint64_t readCount() const { return _read; }
+
+    // Puts all count bytes, or none when they do not fit; false then.
+    bool put(const uint8_t* data, size_t count);
+    // Copies count bytes starting offset bytes after the read position; the
+    // caller makes sure that they are there.
+    void peek(size_t offset, uint8_t* out, size_t count) const;
+    // The little-endian word offset bytes after the read position.
+    uint32_t peekWord(size_t offset) const;
+    // Takes count bytes into out, or drops them when out is null.
+    void read(uint8_t* out, size_t count);
+    // The next count bytes in place when they do not wrap around, else null.
+    const uint8_t* contiguous(size_t count) const
+    {
+        const size_t at = static_cast<size_t>(_read & mask);
+        return at + count <= capacity ? _p_bytes.get() + at : nullptr;
+    }
+
+private:
+    static constexpr uint64_t mask = capacity - 1;
+
+    std::unique_ptr<uint8_t[]> _p_bytes;
+    uint64_t _written = 0;
+    uint64_t _read = 0;
+};
+
+} // namespace kvrl

@@ -1,0 +1,179 @@
+#pragma once
+
+#include "kvrl_samplering.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace kvrl
+{
+
+// Turns the device's stream of '#' definite-length blocks into sample frames:
+// decode() strips the block framing from each received chunk and appends the
+// payload to a SampleRing, takeFrame() hands out one frame at a time.
+//
+// A frame is wordsPerFrame little-endian words, the device's sample index
+// followed by one word per active channel, and frames run on across blocks.
+// Since the index counts up by one from frame to frame, it tells whether the
+// bytes still line up: takeFrame() hands out a frame only when its index
+// continues the run and the next frame's index follows it, or, when the next
+// frame has not arrived yet, when the frame lies in blocks whose line end has
+// been seen.
+//
+// When a chunk has to be dropped because the ring is full, or a block's
+// framing breaks, the decoder hunts for the next block whose framing checks
+// out: digit count, length digits and the line end after the payload. A '#'
+// inside payload therefore cannot lock it onto a false block, and the bytes
+// passed over on the way are given another look from the byte after that
+// '#'. The bytes between the loss and that block are kept, since they may
+// still hold whole frames. Whenever the index does not continue, be it after
+// such a loss or a gap in the device's own count, the frames are found again
+// by a run of consecutive indices that only one offset within a frame shows.
+// Every loss is counted and logged with the number of frames it cost, taken
+// from the index.
+//
+// Pure: no device, no widgets; GUI thread only.
+class StreamDecoder
+{
+public:
+    enum tState
+    {
+        WaitStart = 0,    // waiting for '#'
+        Header = 1,       // the digit count and the length digits
+        Payload = 2,      // payload bytes go to the ring
+        LineEnd = 3,      // expecting CR or LF
+        HeaderError = 4,  // malformed length header, reported at the next byte
+        LineEndError = 5, // no line end after the payload, reported at the next byte
+        Hunting = 6       // after a loss: looking for a block whose framing checks out
+    };
+
+    enum tLoss
+    {
+        LossNone,
+        LossDroppedChunk,
+        LossFramingError,
+        LossIndexGap
+    };
+
+    static constexpr uint32_t maxWordsPerFrame = 9;
+    // A chunk is dropped when the ring could not take it and still keep this many bytes free.
+    static constexpr size_t ringReserve = 10;
+    // Bytes kept between a loss and the next sound block, for the frames in them.
+    static constexpr size_t maxTail = 0x10000;
+
+    StreamDecoder();
+
+    StreamDecoder(const StreamDecoder&) = delete;
+    StreamDecoder& operator=(const StreamDecoder&) = delete;
+
+    // Waiting for '#', ring empty, loss counts zero. Words per frame stay.
+    void reset();
+    void setWordsPerFrame(uint32_t words) { _wordsPerFrame = words; }
+    uint32_t wordsPerFrame() const { return _wordsPerFrame; }
+
+    // Decodes one chunk as the serial port delivered it.
+    void decode(const char* data, size_t size);
+    // Takes one checked frame of wordsPerFrame words; false when none is
+    // ready, or when the words per frame are 0 or more than 9. Whoever
+    // consumes the stream drains it with this: the live view as well as a
+    // download of logged data.
+    bool takeFrame(uint32_t* words);
+
+    // Payload bytes in the ring that takeFrame has not yet taken or passed over.
+    size_t bytesInRing() const { return _ring.size(); }
+    int state() const { return _state; }
+    const SampleRing& ring() const { return _ring; }
+
+    // Frames lost since the last reset, as the index counts them, and the
+    // number of losses after which the frames were found again.
+    uint64_t framesLost() const { return _framesLost; }
+    uint32_t lossCount() const { return _lossCount; }
+
+    static const char* lossText(tLoss loss);
+
+private:
+    enum tCandidate
+    {
+        CandNone,
+        CandDigitCount,
+        CandLength,
+        CandPayload,
+        CandLineEnd
+    };
+
+    struct tBreak
+    {
+        uint64_t position; // in the ring's count of bytes written
+        tLoss cause;
+    };
+    static constexpr size_t maxBreaks = 64;
+    // Consecutive indices needed to find the frames again, and the most asked for.
+    static constexpr uint32_t minRun = 4;
+    static constexpr uint32_t maxRun = 64;
+    // Frames that the line may lose unnoticed between two frames handed out.
+    static constexpr uint64_t lineLossMargin = 256;
+
+    size_t feedLocked(const uint8_t* data, size_t size);
+    void step(uint8_t byte);
+    bool makeRoom(size_t size);
+    void dropChunk();
+    void enterHunting(tLoss cause, const uint8_t* again, size_t count);
+    void hunt();
+    void rejectCandidate();
+    void lock(uint8_t lineEnd);
+    void trimTail(size_t count);
+    size_t tailLength() const;
+    size_t stripLineEnd(size_t length) const;
+
+    bool hasRun(size_t offset, size_t frameBytes, uint32_t length) const;
+    bool isPlausible(uint32_t index, size_t frameBytes) const;
+    bool findFrameStart(size_t frameBytes);
+    size_t settle(size_t first, size_t frameBytes) const;
+    void recordBreak(tLoss cause);
+    tLoss passBreaks(uint64_t upTo);
+    void realigned(uint32_t index);
+
+    // Block layer.
+    int _state = WaitStart;
+    uint32_t _count = 0;
+    uint32_t _blockLength = 0;
+    uint8_t _digits[10] = {};
+    uint8_t _badLineEnd = 0;
+    uint8_t _lineEndByte = '\n'; // what ended the last sound block
+    bool _crlf = false;          // the device ends blocks with CR LF
+
+    SampleRing _ring;
+    uint32_t _wordsPerFrame = 1;
+
+    // Hunting: every byte since the loss, examined up to _scanPos.
+    std::unique_ptr<uint8_t[]> _p_scan;
+    size_t _scanLen = 0;
+    size_t _scanPos = 0;
+    tCandidate _candidate = CandNone;
+    size_t _candStart = 0; // the byte after the candidate's '#'
+    uint32_t _candDigits = 0;
+    uint32_t _candCount = 0;
+    uint32_t _candLength = 0;
+    // Bytes after a found block, to be decoded before the rest of the chunk.
+    std::unique_ptr<uint8_t[]> _p_replay;
+    size_t _replayPos = 0;
+    size_t _replayLen = 0;
+
+    // Frame layer. Positions count the bytes written into the ring.
+    uint64_t _soundStart = 0; // first byte of the blocks seen sound since the last loss
+    uint64_t _soundEnd = 0;   // end of the payload of the last sound block
+    tBreak _breaks[maxBreaks] = {};
+    size_t _breakCount = 0;
+    bool _aligned = true;
+    bool _haveIndex = false;
+    uint32_t _expected = 0;
+    bool _delivered = false;
+    uint32_t _lastDelivered = 0;
+    uint64_t _deliveredEnd = 0; // ring position after the last frame handed out
+    uint64_t _received = 0;     // every byte given to decode()
+    uint64_t _framesLost = 0;
+    uint32_t _lossCount = 0;
+};
+
+} // namespace kvrl

@@ -1,0 +1,255 @@
+// StreamDecoder: frames out of the ring, checked on the sample index, and the
+// account of what was lost.
+
+#include "kvrl_streamdecoder.h"
+
+#include "kvrl_log.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kvrl
+{
+
+namespace
+{
+
+// Words travel least significant byte first.
+uint32_t wordAt(const uint8_t* bytes)
+{
+    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+}
+
+} // namespace
+
+void StreamDecoder::recordBreak(tLoss cause)
+{
+    const uint64_t position = _ring.written();
+    if (_breakCount > 0 && _breaks[_breakCount - 1].position == position)
+    {
+        if (_breaks[_breakCount - 1].cause == LossNone)
+            _breaks[_breakCount - 1].cause = cause;
+        return;
+    }
+    if (_breakCount == maxBreaks)
+    {
+        // Never seen in practice; the newest place matters most.
+        _breaks[_breakCount - 1].position = position;
+        return;
+    }
+    _breaks[_breakCount++] = {position, cause};
+}
+
+// Forgets the breaks up to the given position; returns the first cause among them.
+StreamDecoder::tLoss StreamDecoder::passBreaks(uint64_t upTo)
+{
+    tLoss cause = LossNone;
+    size_t passed = 0;
+    while (passed < _breakCount && _breaks[passed].position <= upTo)
+    {
+        if (cause == LossNone)
+            cause = _breaks[passed].cause;
+        ++passed;
+    }
+    if (passed > 0)
+    {
+        std::memmove(_breaks, _breaks + passed, (_breakCount - passed) * sizeof(tBreak));
+        _breakCount -= passed;
+    }
+    return cause;
+}
+
+bool StreamDecoder::hasRun(size_t offset, size_t frameBytes, uint32_t length) const
+{
+    const uint32_t first = _ring.peekWord(offset);
+    for (uint32_t k = 1; k < length; ++k)
+    {
+        if (_ring.peekWord(offset + k * frameBytes) != first + k)
+            return false;
+    }
+    return true;
+}
+
+// Whether an index may follow the last frame handed out: ahead of it by no
+// more frames than the bytes received since could hold, give or take what the
+// line may have lost unnoticed.
+bool StreamDecoder::isPlausible(uint32_t index, size_t frameBytes) const
+{
+    if (!_delivered)
+        return true;
+    const uint64_t frames = (_received - _deliveredEnd) / frameBytes + lineLossMargin;
+    return index - (_lastDelivered + 1) <= std::min<uint64_t>(frames, 0x7fffffffu);
+}
+
+// Finds where frames start after a loss: an offset at which the words a
+// frame apart count up by one. A slowly moving channel, read a byte off, can
+// count up by one for a while too, so a run of minRun frames counts only with
+// an index that may follow the last frame handed out; among such runs within
+// one frame the run that lasts longest wins, and of equals the nearest index.
+// Any other index (the device counting anew) needs a run of maxRun frames.
+// Bytes before the offset are passed over. False while there are not yet
+// enough bytes to decide.
+bool StreamDecoder::findFrameStart(size_t frameBytes)
+{
+    const auto runBytes = [frameBytes](uint32_t length) { return (length - 1) * frameBytes + 4; };
+    const size_t available = _ring.size();
+    size_t undecided = available; // the first offset whose long run cannot be judged yet
+    bool haveJump = false;
+    size_t jump = 0;
+    size_t offset = 0;
+    for (; offset + runBytes(minRun) <= available; ++offset)
+    {
+        if (!hasRun(offset, frameBytes, minRun))
+            continue;
+        if (isPlausible(_ring.peekWord(offset), frameBytes))
+        {
+            _ring.read(nullptr, settle(offset, frameBytes));
+            return true;
+        }
+        if (offset + runBytes(maxRun) > available)
+            undecided = std::min(undecided, offset);
+        else if (!haveJump && hasRun(offset, frameBytes, maxRun))
+        {
+            haveJump = true;
+            jump = offset;
+        }
+    }
+    if (haveJump && jump < undecided)
+    {
+        _ring.read(nullptr, jump);
+        return true;
+    }
+    // No run can start before the first offset still to be judged.
+    _ring.read(nullptr, std::min(undecided, offset));
+    return false;
+}
+
+// Chooses among the runs that start within one frame from the first one found.
+size_t StreamDecoder::settle(size_t first, size_t frameBytes) const
+{
+    const auto runBytes = [frameBytes](uint32_t length) { return (length - 1) * frameBytes + 4; };
+    const size_t available = _ring.size();
+    size_t chosen = first;
+    for (uint32_t length = minRun;; length *= 2)
+    {
+        uint32_t runs = 0;
+        size_t best = first;
+        uint32_t nearest = 0;
+        for (size_t offset = first; offset < first + frameBytes && offset + runBytes(length) <= available;
+             ++offset)
+        {
+            if (!hasRun(offset, frameBytes, length))
+                continue;
+            const uint32_t index = _ring.peekWord(offset);
+            if (!isPlausible(index, frameBytes))
+                continue;
+            const uint32_t distance = _delivered ? index - (_lastDelivered + 1) : 0;
+            if (runs++ == 0 || distance < nearest)
+            {
+                best = offset;
+                nearest = distance;
+            }
+        }
+        // No runs left to compare, or too few bytes to compare them further.
+        if (runs == 0)
+            return chosen;
+        chosen = best;
+        if (runs == 1 || length >= maxRun)
+            return chosen;
+    }
+}
+
+bool StreamDecoder::takeFrame(uint32_t* words)
+{
+    if (_wordsPerFrame == 0 || _wordsPerFrame > maxWordsPerFrame)
+        return false;
+    const size_t frameBytes = 4 * static_cast<size_t>(_wordsPerFrame);
+
+    for (;;)
+    {
+        if (!_aligned)
+        {
+            if (!findFrameStart(frameBytes))
+                return false;
+            _aligned = true;
+            realigned(_ring.peekWord(0));
+        }
+
+        const size_t available = _ring.size();
+        if (available < frameBytes)
+            return false;
+        const bool successor = available >= frameBytes + 4;
+        // The frame and the next index in place, or copied when they wrap around.
+        uint8_t copy[4 * (maxWordsPerFrame + 1)];
+        const uint8_t* bytes = _ring.contiguous(frameBytes + 4);
+        if (!bytes)
+        {
+            _ring.peek(0, copy, successor ? frameBytes + 4 : frameBytes);
+            bytes = copy;
+        }
+        const uint64_t position = _ring.readCount();
+        const uint32_t index = wordAt(bytes);
+        if (_haveIndex && index != _expected)
+        {
+            _aligned = false;
+            continue;
+        }
+        if (successor)
+        {
+            // A loss inside this frame would move the next index.
+            if (wordAt(bytes + frameBytes) != index + 1)
+            {
+                _aligned = false;
+                continue;
+            }
+        }
+        else if (position < _soundStart || position + frameBytes > _soundEnd)
+        {
+            // The last frame so far: good only when its blocks were sound.
+            return false;
+        }
+
+        for (uint32_t i = 0; i < _wordsPerFrame; ++i)
+            words[i] = wordAt(bytes + 4 * i);
+        _ring.read(nullptr, frameBytes);
+        // Losses before this frame's end did it no harm; one right after it
+        // shows in the next frame.
+        if (_breakCount > 0)
+            passBreaks(position + frameBytes - 1);
+        _expected = index + 1;
+        _haveIndex = true;
+        _delivered = true;
+        _lastDelivered = index;
+        _deliveredEnd = position + frameBytes;
+        return true;
+    }
+}
+
+void StreamDecoder::realigned(uint32_t index)
+{
+    tLoss cause = passBreaks(_ring.readCount());
+    if (cause == LossNone)
+        cause = LossIndexGap;
+    ++_lossCount;
+    _expected = index;
+    _haveIndex = true;
+
+    std::ostream& log = appLog.select(Log::Warning);
+    log << "sample stream re-aligned at index " << index << " after " << lossText(cause);
+    if (!_delivered)
+    {
+        log << ", frames lost: unknown" << std::endl;
+        return;
+    }
+    const uint32_t lost = index - (_lastDelivered + 1);
+    if (lost >= 0x80000000u)
+    {
+        log << ", the index went back from " << _lastDelivered << std::endl;
+        return;
+    }
+    _framesLost += lost;
+    log << ", frames lost: " << lost << std::endl;
+}
+
+} // namespace kvrl

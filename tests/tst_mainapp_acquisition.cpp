@@ -1,0 +1,626 @@
+// The main window against the virtual device: the connection outcome and its retries, starting and
+// stopping acquisition, the ways a recording start ends, and the scope views following the configuration.
+// Everything is driven through the window's actions by object name.
+
+// The tables below are written with plain literals; the program itself keeps every conversion explicit.
+#undef QT_NO_CAST_FROM_ASCII
+
+#include "kvrl_core.h"
+#include "kvrl_datastorage.h"
+#include "kvrl_fileio.h"
+#include "kvrl_guitestenv.h"
+#include "kvrl_livewindow.h"
+#include "kvrl_logcapture.h"
+#include "kvrl_modaldriver.h"
+#include "kvrl_scopeplot.h"
+#include "kvrl_scopewidget.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLCDNumber>
+#include <QLayout>
+#include <QPushButton>
+#include <QSignalSpy>
+#include "virtualdevice/kvrl_virtuallogger.h"
+
+#include <QtTest>
+
+#include <atomic>
+
+using namespace kvrl;
+using namespace kvrl::test;
+
+Q_DECLARE_METATYPE(kvrl::VirtualDevice::tIdentity)
+
+namespace
+{
+
+const int generousMs = 10000;
+
+const QString readyText = "Zelquarin-Hardware ist betriebsbereit.";
+const QString wrongDeviceText = "Eine falsche Zelquarin-Hardware wurde gefunden.";
+const QString notFoundText = "Zelquarin-Hardware wurde nicht gefunden. Überprüfen Sie den Anschluss.";
+const QString portBusyText = "Kein Zugriff auf die Serielle Schnittstelle.\nVersuchen Sie es mit Aus- und "
+                             "wieder Einstecken des Gerätes.";
+const QString deviceDataWarning =
+    "Das Gerät besitzt Aufnahmedaten. Für Datenerfassung muss das Gerät aufgeräumt sein.";
+const QString deviceLoggingWarning = "Das Gerät nimmt momentan Daten auf.";
+const QString saveFirstQuestion = "Bitte laden Sie erst ein vorhandenes Projekt oder\nkonfigurieren und "
+                                  "speichern Sie dieses Projekt.\n\nMöchten Sie es jetzt speichern?";
+const QString recordFileFailure = "Aufnahme-Datei konnte nicht erstellt werden.\nBitte überprüfen Sie die "
+                                  "Einstellung für das Aufnahme-Verzeichnis.";
+
+QStringList zdfFiles(const QString& directory)
+{
+    return QDir(directory).entryList({"*.zdf"}, QDir::Files, QDir::Name);
+}
+
+// A fresh directory for one test's recordings.
+QString freshDirectory(const QString& name)
+{
+    QDir dir(GuiTestEnvironment::workPath() + "/" + name);
+    dir.removeRecursively();
+    return dir.path();
+}
+
+// The project is saved under path, so that recordings need no save-first question.
+void saveProject(LiveWindow& live, const QString& path)
+{
+    live.window().saveAnswers.append(path);
+    live.trigger("actionSaveAs");
+    QCOMPARE(live.window().projectFileName(), path);
+}
+
+QStringList titles(const MainApp& window)
+{
+    QStringList result;
+    for (ScopeWidget* view : window.scopeViews())
+        result.append(view->title());
+    return result;
+}
+
+QList<int> channelIds(const MainApp& window)
+{
+    QList<int> result;
+    for (ScopeWidget* view : window.scopeViews())
+        result.append(view->channelId());
+    return result;
+}
+
+QList<bool> timeAxes(const MainApp& window)
+{
+    QList<bool> result;
+    for (ScopeWidget* view : window.scopeViews())
+        result.append(view->plot()->timeAxisVisible());
+    return result;
+}
+
+QStringList checkBoxTexts(MainApp& window)
+{
+    QStringList result;
+    QLayout* row = window.findChild<QLayout*>("layoutChannels");
+    for (int i = 0; row && i < row->count(); ++i)
+        if (auto* box = qobject_cast<QCheckBox*>(row->itemAt(i)->widget()))
+            result.append(box->text());
+    return result;
+}
+
+} // namespace
+
+class TestMainAppAcquisition : public QObject
+{
+    Q_OBJECT
+
+private:
+    ModalDriver _driver;
+
+private slots:
+    void init();
+    void cleanup();
+
+    void connectionOutcome_data();
+    void connectionOutcome();
+    void statusTextFollowsTheLanguage();
+    void noDeviceRetriesAboutEvery2Seconds();
+    void portThatCannotBeOpened();
+    void lostConnectionWhileIdleReconnects();
+    void startAndStopToggleTheActions();
+    void nothingStartsWithoutChannelRecords();
+    void loggerWithDataOrLoggingRefusesToStart_data();
+    void loggerWithDataOrLoggingRefusesToStart();
+    void settingsAcceptedReconfigureTheDevice();
+    void recordOnUntitledProject_data();
+    void recordOnUntitledProject();
+    void recordWhileRecordingStopsEverything();
+    void recordFileFailureKeepsAcquisitionRunning();
+    void recordingFileNames_data();
+    void recordingFileNames();
+    void scopeViewsFollowTheConfiguration();
+    void timeAxisFollowsTheLastVisibleView();
+    void clearViewsEmptiesEveryView();
+};
+
+void TestMainAppAcquisition::init()
+{
+    GuiTestEnvironment::clearSettings();
+    _driver.reset();
+}
+
+void TestMainAppAcquisition::cleanup()
+{
+    QCOMPARE(_driver.unexpected(), 0);
+    QCOMPARE(_driver.pending(), 0);
+}
+
+void TestMainAppAcquisition::connectionOutcome_data()
+{
+    QTest::addColumn<VirtualDevice::tIdentity>("identity");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ready");
+    QTest::addColumn<bool>("logger");
+    QTest::addColumn<QString>("logLine");
+
+    QTest::newRow("basic") << VirtualDevice::IdentityBasic << readyText << true << false
+                           << "[debug]   device detected: VDX, kx410-8-basic";
+    QTest::newRow("logger") << VirtualDevice::IdentityLogger << readyText << true << true
+                            << "[debug]   device detected: VDX, kx410-8-logger";
+    QTest::newRow("wrong maker") << VirtualDevice::IdentityWrong << wrongDeviceText << false << false
+                                 << "[debug]   could not detect the device";
+    QTest::newRow("no answer to *IDN?") << VirtualDevice::IdentityMute << wrongDeviceText << false << false
+                                        << "[debug]   could not detect the device";
+}
+
+void TestMainAppAcquisition::connectionOutcome()
+{
+    QFETCH(VirtualDevice::tIdentity, identity);
+    QFETCH(QString, text);
+    QFETCH(bool, ready);
+    QFETCH(bool, logger);
+    QFETCH(QString, logLine);
+
+    LogCapture log;
+    LiveWindow live;
+    live.setIdentity(identity);
+    QSignalSpy results(&live.hardware(), &Hardware::onHardwareDeviceResults);
+    QVERIFY(live.attach());
+    QTRY_COMPARE_WITH_TIMEOUT(results.count(), 1, generousMs);
+
+    QCOMPARE(live.window().isDeviceReady(), ready);
+    QCOMPARE(live.window().hardwareStatusText(), text);
+    QCOMPARE(live.status(), text);
+    QAction* status = live.action("hardwareStatus");
+    QCOMPARE(status->toolTip(), text);
+    QVERIFY(
+        LiveWindow::showsIcon(status, ready ? ":/MainApp/pix/hw_ok.png" : ":/MainApp/pix/hw_problem.png"));
+    QCOMPARE(live.action("actionAcquisitionStart")->isEnabled(), ready);
+    QCOMPARE(live.action("hardwareLogger")->isVisible(), logger);
+    QCOMPARE(live.action("actionLoggingDevice")->isVisible(), logger);
+    QVERIFY2(log.contains(logLine), qPrintable(log.lines().join('\n')));
+
+    // A ready device has the project's set-up: the four default channels at 1000 Hz.
+    if (ready)
+        QTRY_VERIFY_WITH_TIMEOUT(live.commands().contains("conf:sca:lis 0,1,2,3"), generousMs);
+}
+
+void TestMainAppAcquisition::statusTextFollowsTheLanguage()
+{
+    LiveWindow live;
+    QVERIFY(live.connect());
+    QCOMPARE(live.action("hardwareStatus")->toolTip(), readyText);
+    live.trigger("actionEnglish");
+    QCOMPARE(live.action("hardwareStatus")->toolTip(), QString("Zelquarin Hardware is ready."));
+    _driver.answer(QMessageBox::Ok);
+    live.trigger("hardwareStatus");
+    QCOMPARE(_driver.boxes().size(), 1);
+    QCOMPARE(_driver.boxes()[0].icon, QMessageBox::Information);
+    QCOMPARE(_driver.boxes()[0].text, QString("Zelquarin Hardware is ready."));
+
+    live.trigger("actionAcquisitionStart");
+    QCOMPARE(live.status(), QString("Data acquisition started"));
+    live.trigger("actionAcquisitionStart");
+    QCOMPARE(live.status(), QString("Data acquisition stopped"));
+    // The outcome was stored in German and shows in German again.
+    live.trigger("actionGerman");
+    QCOMPARE(live.action("hardwareStatus")->toolTip(), readyText);
+}
+
+void TestMainAppAcquisition::noDeviceRetriesAboutEvery2Seconds()
+{
+    LiveWindow live;
+    std::atomic<int> attempts{0};
+    QElapsedTimer sinceFirst;
+    live.hardware().enumerate = [&]()
+    {
+        if (attempts++ == 0)
+            sinceFirst.start();
+        return QList<tPortInfo>();
+    };
+    QVERIFY(live.attach());
+
+    QCOMPARE(attempts.load(), 1);
+    QVERIFY(!live.window().isDeviceReady());
+    QCOMPARE(live.status(), notFoundText);
+    QCOMPARE(live.action("hardwareStatus")->toolTip(), notFoundText);
+    QVERIFY(LiveWindow::showsIcon(live.action("hardwareStatus"), ":/MainApp/pix/hw_problem.png"));
+    QVERIFY(!live.action("actionAcquisitionStart")->isEnabled());
+    live.trigger("actionAcquisitionStart");
+    QCOMPARE(live.window().acquisitionState(), MainApp::AcquisitionIdle);
+
+    // Two more attempts, each after at least the 2 seconds of the check.
+    QTRY_VERIFY_WITH_TIMEOUT(attempts.load() >= 3, generousMs);
+    QVERIFY2(sinceFirst.elapsed() >= 3500, qPrintable(QString::number(sinceFirst.elapsed())));
+    QVERIFY(!live.action("actionAcquisitionStart")->isEnabled());
+}
+
+void TestMainAppAcquisition::portThatCannotBeOpened()
+{
+    LogCapture log;
+    LiveWindow live;
+    tPortInfo missing;
+    missing.portName = GuiTestEnvironment::workPath() + "/no-such-port";
+    live.hardware().enumerate = [missing]() { return QList<tPortInfo>{missing}; };
+    QVERIFY(live.attach());
+    QTRY_COMPARE_WITH_TIMEOUT(live.window().hardwareStatusText(), portBusyText, generousMs);
+    QVERIFY(!live.window().isDeviceReady());
+    QCOMPARE(live.status(), portBusyText);
+    QVERIFY(LiveWindow::showsIcon(live.action("hardwareStatus"), ":/MainApp/pix/hw_problem.png"));
+    QVERIFY(!live.action("actionAcquisitionStart")->isEnabled());
+    QVERIFY(log.contains("[warning] serial port could not be opened, maybe busy?"));
+}
+
+void TestMainAppAcquisition::lostConnectionWhileIdleReconnects()
+{
+    LogCapture log;
+    LiveWindow live(TestDevice::WithLink);
+    live.setIdentity(VirtualDevice::IdentityLogger);
+    QVERIFY(live.connect());
+    QVERIFY(live.action("hardwareLogger")->isVisible());
+
+    QVERIFY(live.device().port().unplug());
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains("[debug]   lost connection to device"), generousMs);
+    QVERIFY(!log.contains("lost connection to device, stop data acquisition"));
+    QVERIFY(!live.action("hardwareLogger")->isVisible());
+    QVERIFY(!live.action("actionLoggingDevice")->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!live.window().isDeviceReady(), generousMs);
+    QVERIFY(!live.action("actionAcquisitionStart")->isEnabled());
+
+    QVERIFY(live.device().port().plug());
+    QTRY_VERIFY_WITH_TIMEOUT(live.window().isDeviceReady() && live.hardware().state() == Hardware::Ready,
+                             generousMs);
+    QTRY_COMPARE_WITH_TIMEOUT(live.window().hardwareStatusText(), readyText, generousMs);
+    QVERIFY(live.action("actionAcquisitionStart")->isEnabled());
+    QVERIFY(live.action("hardwareLogger")->isVisible());
+}
+
+void TestMainAppAcquisition::startAndStopToggleTheActions()
+{
+    LiveWindow live;
+    live.setIdentity(VirtualDevice::IdentityLogger);
+    QVERIFY(live.connect());
+    QAction* start = live.action("actionAcquisitionStart");
+    QAction* record = live.action("actionAcquisitionRecord");
+    QAction* settings = live.action("actionSettings");
+    QAction* logger = live.action("hardwareLogger");
+    QVERIFY(LiveWindow::showsIcon(start, ":/MainApp/pix/play.png"));
+    QVERIFY(!record->isEnabled());
+
+    live.trigger("actionAcquisitionStart");
+    QCOMPARE(live.window().acquisitionState(), MainApp::AcquisitionRunning);
+    QVERIFY(live.hardware().isSampling());
+    QVERIFY(LiveWindow::showsIcon(start, ":/MainApp/pix/pause.png"));
+    QVERIFY(record->isEnabled());
+    QVERIFY(LiveWindow::showsIcon(record, ":/MainApp/pix/record.png"));
+    QVERIFY(!settings->isEnabled());
+    QVERIFY(!logger->isEnabled());
+    QVERIFY(live.action("actionLoggingDevice")->isEnabled());
+    QCOMPARE(live.status(), QString("Datenerfassung wurde gestartet."));
+    QTRY_VERIFY_WITH_TIMEOUT(live.streaming(), generousMs);
+
+    // While acquisition runs the periodic check pauses and the project cannot be switched.
+    _driver.answer(QMessageBox::Ok);
+    live.trigger("actionNew");
+    QCOMPARE(_driver.boxes().size(), 1);
+
+    live.trigger("actionAcquisitionStart");
+    QCOMPARE(live.window().acquisitionState(), MainApp::AcquisitionStopped);
+    QVERIFY(!live.hardware().isSampling());
+    QVERIFY(LiveWindow::showsIcon(start, ":/MainApp/pix/play.png"));
+    QVERIFY(!record->isEnabled());
+    QVERIFY(settings->isEnabled());
+    QVERIFY(logger->isEnabled());
+    QCOMPARE(live.status(), QString("Datenerfassung wurde angehalten."));
+    QTRY_VERIFY_WITH_TIMEOUT(!live.streaming(), generousMs);
+    QVERIFY(!live.window().isRecording());
+}
+
+void TestMainAppAcquisition::nothingStartsWithoutChannelRecords()
+{
+    LiveWindow live;
+    QVERIFY(live.connect());
+    live.window().configuration()->clear();
+    live.device().clearReceived();
+    live.trigger("actionAcquisitionStart");
+    QCOMPARE(live.window().acquisitionState(), MainApp::AcquisitionIdle);
+    live.trigger("actionAcquisitionRecord");
+    QVERIFY(!live.window().isRecording());
+    QTest::qWait(200);
+    QVERIFY(!live.commands().contains("init"));
+}
+
+void TestMainAppAcquisition::loggerWithDataOrLoggingRefusesToStart_data()
+{
+    QTest::addColumn<bool>("logging");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("holds logged data") << false << deviceDataWarning;
+    QTest::newRow("is logging") << true << deviceLoggingWarning;
+}
+
+void TestMainAppAcquisition::loggerWithDataOrLoggingRefusesToStart()
+{
+    QFETCH(bool, logging);
+    QFETCH(QString, warning);
+
+    LiveWindow live;
+    live.setIdentity(VirtualDevice::IdentityLogger);
+    live.device().withDevice(
+        [logging](VirtualDevice& device)
+        {
+            if (logging)
+                device.logger().digitize(device.stream(), 0);
+            else
+                device.logger().store(QByteArray("x"), VirtualLogger::tLayout(), 1);
+            // An empty stored set-up: only that the device holds data matters here.
+            device.addCommand("WAVeform:PREamble?", [&device](const QByteArray&) { device.answer("#10"); });
+        });
+    QVERIFY(live.attach());
+    QTRY_COMPARE_WITH_TIMEOUT(live.window().hardwareStatusText(), readyText, generousMs);
+    QVERIFY(live.action("actionAcquisitionStart")->isEnabled());
+    // The device keeps its own set-up until the user has decided about its data.
+    QTest::qWait(200);
+    QVERIFY(!live.commands().contains("conf:sca:lis 0,1,2,3"));
+
+    _driver.answer(QMessageBox::Ok);
+    live.trigger("actionAcquisitionStart");
+    QCOMPARE(_driver.boxes().size(), 1);
+    QCOMPARE(_driver.boxes()[0].icon, QMessageBox::Warning);
+    QCOMPARE(_driver.boxes()[0].title, QString("Achtung"));
+    QCOMPARE(_driver.boxes()[0].text, warning);
+    QCOMPARE(live.window().acquisitionState(), MainApp::AcquisitionIdle);
+    QTest::qWait(200);
+    QVERIFY(!live.commands().contains("init"));
+}
+
+void TestMainAppAcquisition::settingsAcceptedReconfigureTheDevice()
+{
+    LiveWindow live;
+    QVERIFY(live.connect());
+    live.device().clearReceived();
+    _driver.onNext([](QWidget* modal)
+                   { modal->findChild<QPushButton*>(QStringLiteral("pushButtonOk"))->click(); });
+    live.trigger("actionSettings");
+    QTRY_VERIFY_WITH_TIMEOUT(live.commands().contains("conf:sca:rat 1000"), generousMs);
+}
+
+void TestMainAppAcquisition::recordOnUntitledProject_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("No: acquisition goes on without recording") << false;
+    QTest::newRow("Yes, save dialog cancelled: stop and restart") << true;
+}
+
+void TestMainAppAcquisition::recordOnUntitledProject()
+{
+    QFETCH(bool, yes);
+
+    LiveWindow live;
+    QVERIFY(live.connect());
+    const QString directory = freshDirectory("Traces");
+    live.trigger("actionNew");
+    QVERIFY(live.window().isUntitled());
+    live.trigger("actionAcquisitionStart");
+    QTRY_VERIFY_WITH_TIMEOUT(live.streaming(), generousMs);
+    live.device().clearReceived();
+
+    _driver.answer(yes ? QMessageBox::Yes : QMessageBox::No);
+    live.trigger("actionAcquisitionRecord");
+    QCOMPARE(_driver.boxes().size(), 1);
+    QCOMPARE(_driver.boxes()[0].icon, QMessageBox::Information);
+    QCOMPARE(_driver.boxes()[0].text, saveFirstQuestion);
+    QCOMPARE(_driver.boxes()[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(live.window().saveCaptions.size(), yes ? 1 : 0);
+
+    QCOMPARE(live.window().acquisitionState(), MainApp::AcquisitionRunning);
+    QVERIFY(live.hardware().isSampling());
+    QVERIFY(!live.window().isRecording());
+    QVERIFY(live.window().isUntitled());
+    if (yes)
+        QTRY_COMPARE_WITH_TIMEOUT(live.commands().mid(0, 5),
+                                  (QList<QByteArray>{"abort", "*OPC?", "*OPC?", "*RST", "init"}), generousMs);
+    else
+        QVERIFY(!live.commands().contains("abort"));
+    QVERIFY(zdfFiles(directory).isEmpty());
+    live.trigger("actionAcquisitionStart");
+}
+
+void TestMainAppAcquisition::recordWhileRecordingStopsEverything()
+{
+    LiveWindow live;
+    QVERIFY(live.connect());
+    const QString directory = freshDirectory("again");
+    live.window().configuration()->storageDir = "again";
+    saveProject(live, GuiTestEnvironment::workPath() + "/again.kvrl");
+    live.trigger("actionAcquisitionStart");
+    live.trigger("actionAcquisitionRecord");
+    QVERIFY(live.window().isRecording());
+    QVERIFY(LiveWindow::showsIcon(live.action("actionAcquisitionRecord"), ":/MainApp/pix/record_on.png"));
+    QCOMPARE(live.status(), QString("Datenaufnahme wurde gestartet."));
+
+    live.trigger("actionAcquisitionRecord");
+    QVERIFY(!live.window().isRecording());
+    QCOMPARE(live.window().acquisitionState(), MainApp::AcquisitionStopped);
+    QVERIFY(!live.hardware().isSampling());
+    QVERIFY(LiveWindow::showsIcon(live.action("actionAcquisitionRecord"), ":/MainApp/pix/record.png"));
+    QVERIFY(!live.action("actionAcquisitionRecord")->isEnabled());
+    QCOMPARE(live.status(), "Daten gespeichert in: " + directory);
+    QCOMPARE(zdfFiles(directory).size(), 1);
+}
+
+void TestMainAppAcquisition::recordFileFailureKeepsAcquisitionRunning()
+{
+    LiveWindow live;
+    QVERIFY(live.connect());
+    // One level only is created: a missing parent makes the directory impossible.
+    live.window().configuration()->storageDir = "missing/deeper";
+    saveProject(live, GuiTestEnvironment::workPath() + "/failing.kvrl");
+    live.trigger("actionAcquisitionStart");
+    _driver.answer(QMessageBox::Ok);
+    live.trigger("actionAcquisitionRecord");
+    QCOMPARE(_driver.boxes().size(), 1);
+    QCOMPARE(_driver.boxes()[0].icon, QMessageBox::Warning);
+    QCOMPARE(_driver.boxes()[0].text, recordFileFailure);
+    QVERIFY(!live.window().isRecording());
+    QCOMPARE(live.window().acquisitionState(), MainApp::AcquisitionRunning);
+    QVERIFY(live.hardware().isSampling());
+    live.trigger("actionAcquisitionStart");
+}
+
+void TestMainAppAcquisition::recordingFileNames_data()
+{
+    QTest::addColumn<QString>("measurementName");
+    QTest::addColumn<QString>("storageDir");
+    QTest::addColumn<QString>("expectedDir");
+    QTest::addColumn<QString>("expectedPrefix");
+
+    const QString work = GuiTestEnvironment::workPath();
+    QTest::newRow("Test 1/2, relative to the project") << "Test 1/2"
+                                                       << "Traces" << work + "/p/Traces"
+                                                       << "Test_1_2-";
+    QTest::newRow("umlauts and sharp s, one _ each") << "Größe ä"
+                                                     << "Traces" << work + "/p/Traces"
+                                                     << "Gr__e__-";
+    QTest::newRow("a character outside the BMP is two code units") << "a\U0001F600b"
+                                                                   << "Traces" << work + "/p/Traces"
+                                                                   << "a__b-";
+    QTest::newRow("no name: the time alone") << ""
+                                             << "Traces" << work + "/p/Traces"
+                                             << "";
+    QTest::newRow("absolute directory") << "abs" << work + "/absolute" << work + "/absolute"
+                                        << "abs-";
+}
+
+void TestMainAppAcquisition::recordingFileNames()
+{
+    QFETCH(QString, measurementName);
+    QFETCH(QString, storageDir);
+    QFETCH(QString, expectedDir);
+    QFETCH(QString, expectedPrefix);
+
+    LiveWindow live;
+    QVERIFY(live.connect());
+    QDir(GuiTestEnvironment::workPath()).mkpath("p");
+    QDir(expectedDir).removeRecursively();
+    live.window().configuration()->measurementName = measurementName.toStdString();
+    live.window().configuration()->storageDir = storageDir.toStdString();
+    saveProject(live, GuiTestEnvironment::workPath() + "/p/project.kvrl");
+
+    live.trigger("actionAcquisitionStart");
+    live.trigger("actionAcquisitionRecord");
+    QVERIFY(live.window().isRecording());
+    live.trigger("actionAcquisitionStart");
+    QCOMPARE(live.status(), "Daten gespeichert in: " + expectedDir);
+
+    const QStringList files = zdfFiles(expectedDir);
+    QCOMPARE(files.size(), 1);
+    const QRegularExpression name("^" + QRegularExpression::escape(expectedPrefix) +
+                                  "\\d{4}\\.\\d\\d\\.\\d\\d-\\d\\d-\\d\\d-\\d\\d\\.zdf$");
+    QVERIFY2(name.match(files[0]).hasMatch(), qPrintable(files[0]));
+}
+
+void TestMainAppAcquisition::scopeViewsFollowTheConfiguration()
+{
+    LiveWindow live;
+    MainApp& window = live.window();
+    QCOMPARE(titles(window), (QStringList{"1: ch 0", "2: ch 1", "3: ch 2", "4: ch 3"}));
+    QCOMPARE(timeAxes(window), (QList<bool>{false, false, false, true}));
+    QCOMPARE(checkBoxTexts(window), titles(window));
+    QCOMPARE(window.scopeViews()[0]->plot()->name(), QString("1: ch 0"));
+    QVERIFY(!window.scopeViews()[0]->plot()->autoRange());
+
+    ScopeWidget* first = window.scopeViews()[0];
+    first->addSample(0.5f);
+    SmartPtr<Configuration> configuration = window.configuration();
+    configuration->sampleRate = 2000;
+    configuration->timeLine = 2.0f;
+    for (unsigned number : {1u, 5u, 7u})
+    {
+        Configuration::tChannel channel;
+        QVERIFY(configuration->getChannel(number, channel));
+        channel.active = number != 1;
+        channel.name = "k" + std::to_string(number);
+        channel.unit = "bar";
+        channel.ref1Value = 20.0f; // slope 10, intercept 10
+        channel.ref2Value = 0.0f;
+        configuration->setChannel(channel);
+    }
+    window.updateScopeViews();
+
+    QCOMPARE(channelIds(window), (QList<int>{0, 2, 3, 5, 7}));
+    QCOMPARE(titles(window), (QStringList{"1: ch 0", "3: ch 2", "4: ch 3", "6: k5", "8: k7"}));
+    QCOMPARE(checkBoxTexts(window), titles(window));
+    QCOMPARE(timeAxes(window), (QList<bool>{false, false, false, false, true}));
+    // Views of channels still active keep their data and take the new timing.
+    QCOMPARE(window.scopeViews()[0], first);
+    QCOMPARE(first->plot()->historySize(), 1);
+    QCOMPARE(first->plot()->sampleRate(), 2000u);
+    ScopePlot* added = window.scopeViews()[4]->plot();
+    QCOMPARE(added->name(), QString("k7"));
+    QCOMPARE(added->unit(), QString("bar"));
+    QCOMPARE(added->slope(), 10.0f);
+    QCOMPARE(added->offset(), 10.0f);
+    QCOMPARE(added->timeLine(), 2.0f);
+    QVERIFY(!added->autoRange());
+    QTRY_COMPARE(window.findChildren<ScopeWidget*>().size(), 5);
+
+    // A new project builds the views anew.
+    live.trigger("actionNew");
+    QCOMPARE(channelIds(window), (QList<int>{0, 1, 2, 3}));
+    QCOMPARE(checkBoxTexts(window), titles(window));
+    QTRY_COMPARE(window.findChildren<ScopeWidget*>().size(), 4);
+}
+
+void TestMainAppAcquisition::timeAxisFollowsTheLastVisibleView()
+{
+    LiveWindow live;
+    MainApp& window = live.window();
+    window.show();
+    QList<ScopeWidget*> views = window.scopeViews();
+    QCOMPARE(views.size(), 4);
+
+    views[3]->visibilityCheckBox()->click();
+    QVERIFY(views[3]->isHidden());
+    QCOMPARE(timeAxes(window), (QList<bool>{false, false, true, false}));
+    views[0]->visibilityCheckBox()->click();
+    views[1]->visibilityCheckBox()->click();
+    // The last visible view cannot be hidden.
+    views[2]->visibilityCheckBox()->click();
+    QVERIFY(!views[2]->isHidden());
+    QVERIFY(views[2]->visibilityCheckBox()->isChecked());
+    QCOMPARE(timeAxes(window), (QList<bool>{false, false, true, false}));
+    views[3]->visibilityCheckBox()->click();
+    QCOMPARE(timeAxes(window), (QList<bool>{false, false, false, true}));
+}
+
+void TestMainAppAcquisition::clearViewsEmptiesEveryView()
+{
+    LiveWindow live;
+    for (ScopeWidget* view : live.window().scopeViews())
+        view->addSample(1.0f);
+    live.trigger("actionClearScopeViews");
+    for (ScopeWidget* view : live.window().scopeViews())
+        QCOMPARE(view->plot()->historySize(), 0);
+}
+
+KVRL_GUITEST_MAIN(TestMainAppAcquisition)
+#include "tst_mainapp_acquisition.moc"

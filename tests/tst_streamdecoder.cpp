@@ -1,0 +1,529 @@
+// The stream decoder on its own: block framing, the ring, frames, and the
+// recovery from losses on streams that the virtual device's model produces,
+// cut into chunks the way a serial port delivers them.
+
+#include "kvrl_logcapture.h"
+#include "kvrl_samplering.h"
+#include "kvrl_streamdecoder.h"
+#include "virtualdevice/kvrl_virtualdevice.h"
+
+#include <QtTest>
+
+#include <iostream>
+#include <sstream>
+#include <vector>
+
+using namespace kvrl;
+using kvrl::test::LogCapture;
+
+namespace
+{
+
+// Collects the Qt debug output while it exists.
+class QtMessages
+{
+public:
+    QtMessages() { _previous = qInstallMessageHandler(&QtMessages::handle); }
+    ~QtMessages() { qInstallMessageHandler(_previous); }
+    static QStringList& lines()
+    {
+        static QStringList collected;
+        return collected;
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& message)
+    {
+        lines().append(message);
+    }
+    QtMessageHandler _previous = nullptr;
+};
+
+QByteArray ringContent(const StreamDecoder& decoder)
+{
+    QByteArray bytes(static_cast<int>(decoder.bytesInRing()), '\0');
+    decoder.ring().peek(0, reinterpret_cast<uint8_t*>(bytes.data()), static_cast<size_t>(bytes.size()));
+    return bytes;
+}
+
+void decode(StreamDecoder& decoder, const QByteArray& chunk)
+{
+    decoder.decode(chunk.constData(), static_cast<size_t>(chunk.size()));
+}
+
+QByteArray word(uint32_t value)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 4; ++i)
+        bytes.append(static_cast<char>((value >> (8 * i)) & 0xff));
+    return bytes;
+}
+
+enum tFault
+{
+    FaultNone,
+    FaultJunk,
+    FaultStall, // nobody takes frames until the ring overflows
+    FaultCorruptHeader,
+    FaultLineDrop,   // bytes lost on the line inside a block
+    FaultHeaderDrop, // the first bytes of a block lost on the line
+    FaultLostChunk,  // a chunk that never arrives
+    FaultIndexGap
+};
+
+// A virtual device streaming in real time on a simulated clock into a
+// decoder, one device period per block, each period's bytes cut into chunks
+// of 1 to 400 bytes. Every frame taken is checked against the words the
+// device's signal gives for its index.
+class StreamRig
+{
+public:
+    StreamRig(const std::vector<unsigned>& channels, bool crlf, uint32_t blockBytes,
+              VirtualStream::tSignal signal)
+        : _channels(channels)
+    {
+        _device.setCrLf(crlf);
+        _device.stream().setBlockBytes(blockBytes);
+        _device.stream().setSignal(signal);
+        QByteArray list;
+        for (unsigned channel : channels)
+            list += (list.isEmpty() ? "" : ",") + QByteArray::number(channel);
+        _device.receive("conf:sca:rat 4000\nconf:sca:lis " + list + "\nconf:sca:gai 2,4\ninit\n", _now);
+        _decoder.setWordsPerFrame(static_cast<uint32_t>(channels.size()) + 1);
+    }
+
+    VirtualDevice& device() { return _device; }
+    StreamDecoder& decoder() { return _decoder; }
+    const std::vector<uint32_t>& delivered() const { return _delivered; }
+    int mismatches() const { return _mismatches; }
+    uint32_t nextIndex() const { return _device.stream().nextIndex(); }
+
+    // One period of the device, fed chunk by chunk; frames are taken after
+    // every chunk unless take is false. skipChunk leaves one chunk out.
+    void period(bool take = true, bool skipChunk = false)
+    {
+        _now += VirtualStream::blockPeriodMs;
+        const QByteArray bytes = _device.takeOutput(_now);
+        int pos = 0;
+        bool skipped = false;
+        while (pos < bytes.size())
+        {
+            _seed = _seed * 1664525u + 1013904223u;
+            const int size = std::min(bytes.size() - pos, 1 + static_cast<int>((_seed >> 8) % 400));
+            if (skipChunk && !skipped && pos > 0)
+                skipped = true;
+            else
+                _decoder.decode(bytes.constData() + pos, static_cast<size_t>(size));
+            pos += size;
+            if (take)
+                drain();
+        }
+    }
+
+    void drain()
+    {
+        uint32_t words[StreamDecoder::maxWordsPerFrame];
+        while (_decoder.takeFrame(words))
+        {
+            const uint32_t index = words[0];
+            for (size_t k = 0; k < _channels.size(); ++k)
+            {
+                if (words[k + 1] != static_cast<uint32_t>(_device.stream().channelWord(index, _channels[k])))
+                    ++_mismatches;
+            }
+            if (!_delivered.empty() && index <= _delivered.back())
+                ++_mismatches;
+            _delivered.push_back(index);
+        }
+    }
+
+    // The frames missing between the ones delivered.
+    uint64_t gaps() const
+    {
+        uint64_t missing = 0;
+        for (size_t i = 1; i < _delivered.size(); ++i)
+            missing += _delivered[i] - _delivered[i - 1] - 1;
+        return missing;
+    }
+
+private:
+    std::vector<unsigned> _channels;
+    VirtualDevice _device;
+    StreamDecoder _decoder;
+    int64_t _now = 0;
+    uint32_t _seed = 12345;
+    std::vector<uint32_t> _delivered;
+    int _mismatches = 0;
+};
+
+const std::vector<unsigned> allChannels = {0, 1, 2, 3, 4, 5, 6, 7};
+
+} // namespace
+
+Q_DECLARE_METATYPE(tFault)
+Q_DECLARE_METATYPE(VirtualStream::tSignal)
+
+class TestStreamDecoder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void ringLimits();
+    void blockFraming_data();
+    void blockFraming();
+    void frameCompletedByItsTwelfthByte();
+    void framesNeedWordsPerFrame();
+    void recovery_data();
+    void recovery();
+    void rampingChannelIsNoIndex();
+    void resetForgetsEverything();
+};
+
+void TestStreamDecoder::ringLimits()
+{
+    SampleRing ring;
+    std::vector<uint8_t> bytes(SampleRing::capacity - 1);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i * 7);
+    QVERIFY(ring.put(bytes.data(), bytes.size()));
+    QCOMPARE(ring.size(), SampleRing::capacity - 1);
+    // Full: a byte more is dropped, a bulk put refused whole.
+    ring.put(uint8_t(0xaa));
+    QVERIFY(!ring.put(bytes.data(), 1));
+    QCOMPARE(ring.size(), SampleRing::capacity - 1);
+    QCOMPARE(ring.take(), 0);
+    QCOMPARE(ring.take(), 7);
+
+    // Across the wrap-around.
+    ring.read(nullptr, ring.size() - 2);
+    const uint8_t tail[6] = {1, 2, 3, 4, 5, 6};
+    QVERIFY(ring.put(tail, sizeof(tail)));
+    QCOMPARE(ring.peekWord(2), 0x04030201u);
+    QCOMPARE(ring.peekWord(4), 0x06050403u);
+
+    ring.clear();
+    QVERIFY(ring.isEmpty());
+    std::ostringstream captured;
+    std::streambuf* previous = std::cerr.rdbuf(captured.rdbuf());
+    const int empty = ring.take();
+    std::cerr.rdbuf(previous);
+    QCOMPARE(empty, -1);
+    QVERIFY(captured.str().find("Queue is Empty : ") == 0);
+}
+
+void TestStreamDecoder::blockFraming_data()
+{
+    QTest::addColumn<QList<QByteArray>>("chunks");
+    QTest::addColumn<QByteArray>("ring");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QStringList>("messages");
+
+    const QString fatal4 = QStringLiteral("scpiDecoder() fatal error at state  4");
+    const QString fatal5 = QStringLiteral("scpiDecoder() fatal error at state  5");
+
+    QTest::newRow("block whole") << QList<QByteArray>{"#18ABCDEFGH\r\n"} << QByteArray("ABCDEFGH")
+                                 << int(StreamDecoder::WaitStart) << QStringList();
+    QTest::newRow("block in three pieces")
+        << QList<QByteArray>{"#1", "8ABC", "DEFGH\r\n"} << QByteArray("ABCDEFGH")
+        << int(StreamDecoder::WaitStart) << QStringList();
+    QTest::newRow("empty block, then a block") << QList<QByteArray>{"#0\n", "#14wxyz\n"} << QByteArray("wxyz")
+                                               << int(StreamDecoder::WaitStart) << QStringList();
+    QTest::newRow("CR LF between blocks") << QList<QByteArray>{"#12ab\r\n#12cd\r\n"} << QByteArray("abcd")
+                                          << int(StreamDecoder::WaitStart) << QStringList();
+    QTest::newRow("three junk bytes")
+        << QList<QByteArray>{"abc#14wxyz\n"} << QByteArray("wxyz") << int(StreamDecoder::WaitStart)
+        << QStringList{QStringLiteral("scpiDecoder() warning in state 1: cnt =  4")};
+    QTest::newRow("nine length digits: error at the tenth byte")
+        << QList<QByteArray>{"#912345678", "9"} << QByteArray() << int(StreamDecoder::HeaderError)
+        << QStringList();
+    QTest::newRow("nine length digits, reported at the next byte")
+        << QList<QByteArray>{"#9123456789", "5"} << QByteArray() << int(StreamDecoder::Hunting)
+        << QStringList{fatal4};
+    QTest::newRow("digit count no digit")
+        << QList<QByteArray>{"#x1"} << QByteArray() << int(StreamDecoder::Hunting) << QStringList{fatal4};
+    QTest::newRow("no line end after the payload") << QList<QByteArray>{"#12abXY"} << QByteArray("ab")
+                                                   << int(StreamDecoder::Hunting) << QStringList{fatal5};
+    // After the error the next sound block is found; the bytes on the way are
+    // kept without the line end that closed them.
+    QTest::newRow("framing error, then a block")
+        << QList<QByteArray>{"#12abX", "Y\n#14wxyz\n#11!\n"} << QByteArray("abXYwxyz!")
+        << int(StreamDecoder::WaitStart) << QStringList{fatal5};
+    // "#13pq#" looks like a block until the '1' where its line end should be;
+    // the bytes after its '#' are looked at again and the real block is found.
+    QTest::newRow("a false block while hunting")
+        << QList<QByteArray>{"#12abXY#13pq#14wxyz\n"} << QByteArray("abXY#13pqwxyz")
+        << int(StreamDecoder::WaitStart) << QStringList{fatal5};
+    QTest::newRow("runs of '#' while hunting")
+        << QList<QByteArray>{"#1", "1a!", "###", "#", "#1#13xyz\r\n"} << QByteArray("a!#####1xyz")
+        << int(StreamDecoder::WaitStart) << QStringList{fatal5};
+}
+
+void TestStreamDecoder::blockFraming()
+{
+    QFETCH(QList<QByteArray>, chunks);
+    QFETCH(QByteArray, ring);
+    QFETCH(int, state);
+    QFETCH(QStringList, messages);
+
+    QtMessages qtMessages;
+    QtMessages::lines().clear();
+    StreamDecoder decoder;
+    for (const QByteArray& chunk : chunks)
+        decode(decoder, chunk);
+    QCOMPARE(ringContent(decoder), ring);
+    QCOMPARE(decoder.bytesInRing(), static_cast<size_t>(ring.size()));
+    QCOMPARE(decoder.state(), state);
+    QCOMPARE(QtMessages::lines(), messages);
+}
+
+void TestStreamDecoder::frameCompletedByItsTwelfthByte()
+{
+    StreamDecoder decoder;
+    decoder.setWordsPerFrame(3);
+    const QByteArray frame = QByteArray::fromHex("01000000"
+                                                 "00010080"
+                                                 "00ffff7f");
+    decode(decoder, "#212" + frame.left(11));
+    uint32_t words[StreamDecoder::maxWordsPerFrame] = {};
+    QVERIFY(!decoder.takeFrame(words));
+    decode(decoder, frame.mid(11) + "\n");
+    QVERIFY(decoder.takeFrame(words));
+    QCOMPARE(words[0], 1u);
+    QCOMPARE(static_cast<int32_t>(words[1]) >> 8, -8388607);
+    QCOMPARE(static_cast<int32_t>(words[2]) >> 8, 8388607);
+    QCOMPARE(decoder.bytesInRing(), size_t(0));
+    QVERIFY(!decoder.takeFrame(words));
+}
+
+void TestStreamDecoder::framesNeedWordsPerFrame()
+{
+    StreamDecoder decoder;
+    decode(decoder, "#18" + word(1) + word(2) + "\n");
+    uint32_t words[StreamDecoder::maxWordsPerFrame] = {};
+    decoder.setWordsPerFrame(0);
+    QVERIFY(!decoder.takeFrame(words));
+    decoder.setWordsPerFrame(10);
+    QVERIFY(!decoder.takeFrame(words));
+    decoder.setWordsPerFrame(1);
+    QVERIFY(decoder.takeFrame(words));
+    QCOMPARE(words[0], 1u);
+    QVERIFY(decoder.takeFrame(words));
+    QCOMPARE(words[0], 2u);
+}
+
+void TestStreamDecoder::recovery_data()
+{
+    QTest::addColumn<tFault>("fault");
+    QTest::addColumn<VirtualStream::tSignal>("signal");
+    QTest::addColumn<bool>("crlf");
+    QTest::addColumn<uint>("blockBytes");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<int>("minLost");
+    QTest::addColumn<int>("maxLost");   // -1: no bound
+    QTest::addColumn<QString>("cause"); // of the first loss logged; "-" no loss logged; empty: not checked
+
+    const auto sine = VirtualStream::SignalSine;
+    const auto hashes = VirtualStream::SignalHashes;
+    const QString none = QStringLiteral("-");
+    const QString dropped = QStringLiteral("a dropped chunk");
+    const QString framing = QStringLiteral("a framing error");
+    const QString gap = QStringLiteral("a gap in the sample index");
+
+    QTest::newRow("clean stream") << FaultNone << sine << false << 0u << 8 << 0 << 0 << none;
+    QTest::newRow("junk between blocks") << FaultJunk << sine << false << 0u << 8 << 0 << 0 << none;
+    QTest::newRow("junk between blocks, CR LF, fixed blocks")
+        << FaultJunk << sine << true << 1000u << 3 << 0 << 0 << none;
+    QTest::newRow("ring overflow") << FaultStall << sine << false << 0u << 8 << 1 << -1 << dropped;
+    QTest::newRow("ring overflow, CR LF, fixed blocks")
+        << FaultStall << sine << true << 999u << 2 << 1 << -1 << dropped;
+    // Blocks of whole frames: the broken block's payload is kept whole.
+    QTest::newRow("corrupted block header")
+        << FaultCorruptHeader << sine << false << 0u << 8 << 0 << 0 << framing;
+    QTest::newRow("corrupted block header, CR LF, fixed blocks")
+        << FaultCorruptHeader << sine << true << 1000u << 3 << 0 << 3 << framing;
+    QTest::newRow("bytes lost inside a block")
+        << FaultLineDrop << sine << false << 0u << 8 << 1 << 6 << QString();
+    QTest::newRow("bytes lost inside a block, CR LF, fixed blocks")
+        << FaultLineDrop << sine << true << 1000u << 3 << 1 << 8 << QString();
+    QTest::newRow("block header lost") << FaultHeaderDrop << sine << false << 0u << 8 << 1 << 42 << QString();
+    QTest::newRow("chunk that never arrives")
+        << FaultLostChunk << sine << false << 0u << 8 << 1 << 14 << QString();
+    QTest::newRow("gap in the sample index") << FaultIndexGap << sine << false << 0u << 8 << 5 << 6 << gap;
+    QTest::newRow("payload of '#', ring overflow")
+        << FaultStall << hashes << false << 0u << 8 << 1 << -1 << dropped;
+    QTest::newRow("payload of '#', corrupted block header")
+        << FaultCorruptHeader << hashes << false << 0u << 8 << 0 << 0 << framing;
+    QTest::newRow("payload of '#', bytes lost inside a block")
+        << FaultLineDrop << hashes << false << 0u << 8 << 1 << 6 << QString();
+    QTest::newRow("payload of '#', chunk that never arrives")
+        << FaultLostChunk << hashes << true << 0u << 8 << 1 << 14 << QString();
+    QTest::newRow("payload of '#', one channel, ring overflow")
+        << FaultStall << hashes << false << 0u << 1 << 1 << -1 << dropped;
+}
+
+void TestStreamDecoder::recovery()
+{
+    QFETCH(tFault, fault);
+    QFETCH(VirtualStream::tSignal, signal);
+    QFETCH(bool, crlf);
+    QFETCH(uint, blockBytes);
+    QFETCH(int, channels);
+    QFETCH(int, minLost);
+    QFETCH(int, maxLost);
+    QFETCH(QString, cause);
+
+    LogCapture log;
+    QtMessages qtMessages;
+    const std::vector<unsigned> listed(allChannels.begin(), allChannels.begin() + channels);
+    StreamRig rig(listed, crlf, blockBytes, signal);
+    for (int i = 0; i < 20; ++i)
+        rig.period();
+    QVERIFY(!rig.delivered().empty());
+    QCOMPARE(rig.decoder().framesLost(), uint64_t(0));
+
+    switch (fault)
+    {
+    case FaultJunk:
+        rig.device().sendJunk(40);
+        break;
+    case FaultStall:
+    {
+        // A third more than the ring holds.
+        const int periods = 4 * static_cast<int>(SampleRing::capacity) / 3 / (40 * 4 * (channels + 1));
+        for (int i = 0; i < periods; ++i)
+            rig.period(false);
+        QVERIFY(rig.decoder().bytesInRing() > SampleRing::capacity - 4000);
+        break;
+    }
+    case FaultCorruptHeader:
+        rig.device().corruptNextBlockHeader();
+        break;
+    case FaultLineDrop:
+        rig.device().dropNext(50, 300);
+        break;
+    case FaultHeaderDrop:
+        rig.device().dropNext(3);
+        break;
+    case FaultLostChunk:
+        rig.period(true, true);
+        break;
+    case FaultIndexGap:
+        rig.device().stream().skipIndices(5);
+        break;
+    case FaultNone:
+        break;
+    }
+
+    // Delivery resumes within a few blocks of the fault.
+    const uint32_t faultIndex = rig.nextIndex();
+    int periods = 0;
+    while (rig.delivered().back() < faultIndex && periods < 10)
+    {
+        rig.period();
+        ++periods;
+    }
+    QVERIFY2(periods <= 3, qPrintable(QStringLiteral("%1 periods").arg(periods)));
+    for (int i = 0; i < 30; ++i)
+        rig.period();
+
+    QCOMPARE(rig.mismatches(), 0);
+    QCOMPARE(rig.decoder().framesLost(), rig.gaps());
+    QVERIFY2(rig.decoder().framesLost() >= uint64_t(minLost),
+             qPrintable(QString::number(rig.decoder().framesLost())));
+    if (maxLost >= 0)
+        QVERIFY2(rig.decoder().framesLost() <= uint64_t(maxLost),
+                 qPrintable(QString::number(rig.decoder().framesLost())));
+    // Caught up: only frames of the block not yet sent or not yet closed wait.
+    const uint32_t frameBytes = 4 * (static_cast<uint32_t>(channels) + 1);
+    QVERIFY(rig.nextIndex() - rig.delivered().back() <= 2 * std::max(40u, blockBytes / frameBytes) + 1);
+    QVERIFY(rig.decoder().state() != StreamDecoder::Hunting);
+
+    const int realigned = log.indexOf(QStringLiteral("[warning] sample stream re-aligned at index "));
+    if (cause == QStringLiteral("-"))
+    {
+        QCOMPARE(realigned, -1);
+        QCOMPARE(rig.decoder().lossCount(), 0u);
+    }
+    else
+    {
+        QVERIFY(realigned >= 0);
+        QVERIFY(rig.decoder().lossCount() >= 1);
+        if (!cause.isEmpty())
+            QVERIFY2(log.lines().at(realigned).contains(QStringLiteral(" after ") + cause),
+                     qPrintable(log.lines().at(realigned)));
+        QCOMPARE(log.count(QStringLiteral("[warning] sample stream re-aligned at index ")),
+                 int(rig.decoder().lossCount()));
+    }
+}
+
+// A channel that climbs by one count per frame, read one byte off, counts up
+// like the index. After bytes lost on the line it must not pass for it.
+void TestStreamDecoder::rampingChannelIsNoIndex()
+{
+    QtMessages qtMessages;
+    LogCapture log;
+    const auto frame = [](uint32_t index)
+    { return word(index) + word((100000 + index) << 8) + word(0x123400); };
+    const auto frames = [&](uint32_t first, uint32_t count)
+    {
+        QByteArray bytes;
+        for (uint32_t index = first; index < first + count; ++index)
+            bytes += frame(index);
+        return bytes;
+    };
+    const auto block = [](const QByteArray& payload)
+    {
+        const QByteArray length = QByteArray::number(payload.size());
+        return '#' + QByteArray::number(length.size()) + length + payload + '\n';
+    };
+
+    StreamDecoder decoder;
+    decoder.setWordsPerFrame(3);
+    decode(decoder, block(frames(1, 50)));
+    // Five bytes of frame 52 lost on the line: index and the first byte of the ramp.
+    decode(decoder, "#260" + frames(51, 1) + frames(52, 4).mid(5) + "\n");
+    decode(decoder, block(frames(56, 5)));
+    decode(decoder, block(frames(61, 10)));
+
+    std::vector<uint32_t> delivered;
+    uint32_t words[StreamDecoder::maxWordsPerFrame];
+    while (decoder.takeFrame(words))
+    {
+        QCOMPARE(words[1], (100000 + words[0]) << 8);
+        QCOMPARE(words[2], 0x123400u);
+        delivered.push_back(words[0]);
+    }
+    QVERIFY(delivered.size() > 50);
+    QCOMPARE(delivered.back(), 70u);
+    QCOMPARE(decoder.framesLost(), uint64_t(70 - delivered.size()));
+    QVERIFY(log.contains(QStringLiteral("[warning] sample stream re-aligned at index ")));
+}
+
+void TestStreamDecoder::resetForgetsEverything()
+{
+    QtMessages qtMessages;
+    StreamRig rig(allChannels, false, 0, VirtualStream::SignalSine);
+    for (int i = 0; i < 5; ++i)
+        rig.period();
+    rig.device().stream().skipIndices(100);
+    for (int i = 0; i < 5; ++i)
+        rig.period();
+    decode(rig.decoder(), "#12ab");
+    QVERIFY(rig.decoder().framesLost() > 0);
+
+    rig.decoder().reset();
+    QCOMPARE(rig.decoder().bytesInRing(), size_t(0));
+    QCOMPARE(rig.decoder().state(), int(StreamDecoder::WaitStart));
+    QCOMPARE(rig.decoder().framesLost(), uint64_t(0));
+    QCOMPARE(rig.decoder().lossCount(), 0u);
+    QCOMPARE(rig.decoder().wordsPerFrame(), 9u);
+    // A new stream may start at any index.
+    decode(rig.decoder(), "#18" + word(7) + word(8) + "\n");
+    rig.decoder().setWordsPerFrame(1);
+    uint32_t words[StreamDecoder::maxWordsPerFrame];
+    QVERIFY(rig.decoder().takeFrame(words));
+    QCOMPARE(words[0], 7u);
+}
+
+QTEST_MAIN(TestStreamDecoder)
+#include "tst_streamdecoder.moc"
