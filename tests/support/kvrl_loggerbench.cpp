@@ -3,6 +3,9 @@
 #include "kvrl_core.h"
 #include "kvrl_rawheader.h"
 
+#include <QApplication>
+#include <QDialog>
+
 #include <string>
 
 namespace kvrl
@@ -23,23 +26,7 @@ LoggerBench::~LoggerBench()
 
 void LoggerBench::storeLoggedData(SmartPtr<Configuration> config, uint64_t frames)
 {
-    RawHeader header;
-    header.sampleRate = config->sampleRate;
-    header.name = config->measurementName;
-    VirtualLogger::tLayout layout;
-    layout.rate = config->sampleRate;
-    for (const Configuration::tChannel& channel : config->channels())
-    {
-        if (!channel.active)
-            continue;
-        header.channels.push_back(rawHeaderChannel(channel));
-        layout.channels.push_back(channel.number);
-        layout.gains[channel.number] = static_cast<uint32_t>(channel.gain);
-    }
-    std::string text;
-    buildRawHeader(header, text, "1765000000", rawHeaderCreator(), "zelquarin, kx520-8-logger", 1);
-    const QByteArray preamble(text.data(), static_cast<int>(text.size()));
-    device.withDevice([&](VirtualDevice& d) { d.logger().store(preamble, layout, frames); });
+    test::storeLoggedData(device, config, frames);
 }
 
 bool LoggerBench::open()
@@ -72,6 +59,32 @@ bool LoggerBench::isArmed()
     return device.withDevice([](VirtualDevice& d) { return d.logger().isArmed(); });
 }
 
+void storeLoggedData(TestDevice& device, SmartPtr<Configuration> config, uint64_t frames)
+{
+    RawHeader header;
+    header.sampleRate = config->sampleRate;
+    header.name = config->measurementName;
+    VirtualLogger::tLayout layout;
+    layout.rate = config->sampleRate;
+    for (const Configuration::tChannel& channel : config->channels())
+    {
+        if (!channel.active)
+            continue;
+        header.channels.push_back(rawHeaderChannel(channel));
+        layout.channels.push_back(channel.number);
+        layout.gains[channel.number] = static_cast<uint32_t>(channel.gain);
+    }
+    std::string text;
+    buildRawHeader(header, text, "1765000000", rawHeaderCreator(), "zelquarin, kx520-8-logger", 1);
+    const QByteArray preamble(text.data(), static_cast<int>(text.size()));
+    device.withDevice([&](VirtualDevice& d) { d.logger().store(preamble, layout, frames); });
+}
+
+QByteArray loggedFrames(TestDevice& device)
+{
+    return device.withDevice([](VirtualDevice& d) { return d.logger().frames(0, d.logger().frameCount(0)); });
+}
+
 SmartPtr<Configuration> loggerConfiguration()
 {
     SmartPtr<Configuration> config = makeConfiguration(1000, {{1, 2.0f}, {3, 1.0f}});
@@ -88,11 +101,28 @@ SmartPtr<Configuration> loggerConfiguration()
     return config;
 }
 
-StepScript::StepScript()
+StepScript::StepScript(int fallbackMs)
 {
     _timer.setInterval(10);
     connect(&_timer, &QTimer::timeout, this, &StepScript::poll);
     _timer.start();
+
+    _fallback.setSingleShot(true);
+    connect(&_fallback, &QTimer::timeout, this,
+            [this]()
+            {
+                if (done())
+                    return;
+                qWarning("script not finished, %d steps left: closing the open dialogs", remaining());
+                _steps.clear();
+                for (QWidget* widget : QApplication::allWidgets())
+                {
+                    QDialog* dialog = qobject_cast<QDialog*>(widget);
+                    if (dialog && dialog->isVisible())
+                        dialog->done(-2);
+                }
+            });
+    _fallback.start(fallbackMs);
 }
 
 void StepScript::when(std::function<bool()> condition, std::function<void()> action)

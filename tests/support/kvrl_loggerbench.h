@@ -48,16 +48,24 @@ public:
     QSignalSpy deviceResults;
 };
 
+// Puts frames into the virtual logger's storage as if it had logged them with config, the preamble
+// written by the program included.
+void storeLoggedData(TestDevice& device, SmartPtr<Configuration> config, uint64_t frames);
+// The logger's stored frames, little-endian, as a download writes them into the file's body.
+QByteArray loggedFrames(TestDevice& device);
+
 // The configuration the logger tests log with: 1000 Hz, channels 1 and 3 (gains 2 and 1) active,
 // named and with units.
 SmartPtr<Configuration> loggerConfiguration();
 
 // Runs steps in order from the event loop, also while modal windows run their own loops: each step waits
-// until its condition holds, then runs its action once.
+// until its condition holds, then runs its action once. When the script has not finished after
+// fallbackMs, every dialog still open is closed, so that a broken test fails instead of hanging in a
+// modal loop.
 class StepScript : public QObject
 {
 public:
-    StepScript();
+    explicit StepScript(int fallbackMs = 30000);
 
     void when(std::function<bool()> condition, std::function<void()> action);
     bool done() const { return _steps.isEmpty(); }
@@ -72,6 +80,7 @@ private:
         std::function<void()> action;
     };
     QTimer _timer;
+    QTimer _fallback;
     QList<tStep> _steps;
 };
 
