@@ -329,19 +329,39 @@ void TestMainAppAcquisition::loggerWithDataOrLoggingRefusesToStart()
             // An empty stored set-up: only that the device holds data matters here.
             device.addCommand("WAVeform:PREamble?", [&device](const QByteArray&) { device.answer("#10"); });
         });
+    // The logger's own dialog comes up: at once for a logging device, and after the warning. The device
+    // keeps its own set-up until the user has decided there.
+    QStringList dialogs;
+    bool keptSetUp = true;
+    const auto cancelLoggerDialog = [&](QWidget* modal)
+    {
+        dialogs.append(QString::fromLatin1(modal->metaObject()->className()));
+        keptSetUp = keptSetUp && !live.commands().contains("conf:sca:lis 0,1,2,3");
+        if (QPushButton* cancel = modal->findChild<QPushButton*>(QStringLiteral("pushButtonCancel")))
+            cancel->click();
+    };
+    if (logging)
+        _driver.onNext(cancelLoggerDialog);
     QVERIFY(live.attach());
     QTRY_COMPARE_WITH_TIMEOUT(live.window().hardwareStatusText(), readyText, generousMs);
     QVERIFY(live.action("actionAcquisitionStart")->isEnabled());
-    // The device keeps its own set-up until the user has decided about its data.
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs.size(), logging ? 1 : 0, generousMs);
     QTest::qWait(200);
-    QVERIFY(!live.commands().contains("conf:sca:lis 0,1,2,3"));
+    QVERIFY(keptSetUp);
+    if (!logging)
+        QVERIFY(!live.commands().contains("conf:sca:lis 0,1,2,3"));
 
     _driver.answer(QMessageBox::Ok);
+    _driver.onNext(cancelLoggerDialog);
     live.trigger("actionAcquisitionStart");
     QCOMPARE(_driver.boxes().size(), 1);
     QCOMPARE(_driver.boxes()[0].icon, QMessageBox::Warning);
     QCOMPARE(_driver.boxes()[0].title, QString("Achtung"));
     QCOMPARE(_driver.boxes()[0].text, warning);
+    // Without a readable stored set-up there is nothing to download: the logging control dialog.
+    const QString control = QStringLiteral("kvrl::DialogConfigLogger");
+    const QStringList expected = logging ? QStringList{control, control} : QStringList{control};
+    QCOMPARE(dialogs, expected);
     QCOMPARE(live.window().acquisitionState(), MainApp::AcquisitionIdle);
     QTest::qWait(200);
     QVERIFY(!live.commands().contains("init"));

@@ -9,6 +9,179 @@
     </message>
 </context>
 <context>
+    <name>DlgConfigureLogger</name>
+    <message>
+        <source>Start / Stop Logging</source>
+        <translation>Aufnahme starten / anhalten</translation>
+    </message>
+    <message>
+        <source>The connected device is ready for logging data into its internal storage.</source>
+        <translation>Das Gerät ist betriebsbereit.</translation>
+    </message>
+    <message>
+        <source>Logging Options</source>
+        <translation>Optionen</translation>
+    </message>
+    <message>
+        <source>Start Logging</source>
+        <translation>Aufnahme starten</translation>
+    </message>
+    <message>
+        <source>Start logging when start button on device is pressed.</source>
+        <translation>Aufnahme mit Knopfdruck auf dem Gerät starten.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Bitte überprüfen Sie die Verbindung zum Gerät und versuchen es erneut.</source>
+        <translation>Bitte überprüfen Sie die Verbindung zum Gerät und versuchen es erneut.</translation>
+    </message>
+    <message>
+        <source>Die Aufnahme kann nicht gestartet werden.</source>
+        <translation>Die Aufnahme kann nicht gestartet werden.</translation>
+    </message>
+    <message>
+        <source>Die Aufnahme kann nicht angehalten werden.</source>
+        <translation>Die Aufnahme kann nicht angehalten werden.</translation>
+    </message>
+    <message>
+        <source>Die Aufnahme kann nicht mittels Knopfdruck des Geräts gestartet werden.</source>
+        <translation>Die Aufnahme kann nicht mittels Knopfdruck des Geräts gestartet werden.</translation>
+    </message>
+    <message>
+        <source>Die Verbindung zum Gerät wurde unterbrochen.</source>
+        <translation>Die Verbindung zum Gerät wurde unterbrochen.</translation>
+    </message>
+    <message>
+        <source>Aufnahme starten</source>
+        <translation>Aufnahme starten</translation>
+    </message>
+    <message>
+        <source>Aufnahme anhalten</source>
+        <translation>Aufnahme anhalten</translation>
+    </message>
+    <message>
+        <source>Die Aufnahme konnte nicht angehalten werden.</source>
+        <translation>Die Aufnahme konnte nicht angehalten werden.</translation>
+    </message>
+    <message>
+        <source>Die Aufnahme konnte nicht konfiguriert werden.</source>
+        <translation>Die Aufnahme konnte nicht konfiguriert werden.</translation>
+    </message>
+</context>
+<context>
+    <name>DlgOptionsLogger</name>
+    <message>
+        <source>Device Options</source>
+        <translation>Geräte-Optionen</translation>
+    </message>
+    <message>
+        <source>The connected device contains data. Do not disconnect the device during any operation.</source>
+        <translation>Das angeschlossene Gerät enthält Daten. Unterbrechen Sie die Verbindung zum Gerät nicht während der folgenden Operationen.</translation>
+    </message>
+    <message>
+        <source>Save Data</source>
+        <translation>Daten sichern</translation>
+    </message>
+    <message>
+        <source>Store data on your local machine.</source>
+        <translation>Sichern der Daten auf dem PC</translation>
+    </message>
+    <message>
+        <source>Store</source>
+        <translation>Daten Sichern</translation>
+    </message>
+    <message>
+        <source>Device Configuration</source>
+        <translation>Geräte-Konfiguration</translation>
+    </message>
+    <message>
+        <source>Use device configuration.</source>
+        <translation>Geräte-Konfiguration übernehmen</translation>
+    </message>
+    <message>
+        <source>Take over</source>
+        <translation>Übernehmen</translation>
+    </message>
+    <message>
+        <source>Clear Device</source>
+        <translation>Gerät aufräumen</translation>
+    </message>
+    <message>
+        <source>Erase all data on device.</source>
+        <translation>Alle Daten löschen</translation>
+    </message>
+    <message>
+        <source>Erase</source>
+        <translation>Daten löschen</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Es gibt keine Verbindung zum Gerät.</source>
+        <translation>Es gibt keine Verbindung zum Gerät.</translation>
+    </message>
+    <message>
+        <source>Die Daten konnten nicht gesichert werden!
+Wiederholen Sie den Vorgang erneut.</source>
+        <translation>Die Daten konnten nicht gesichert werden!
+Wiederholen Sie den Vorgang erneut.</translation>
+    </message>
+    <message>
+        <source>Daten werden übertragen. Bitte warten...</source>
+        <translation>Daten werden übertragen. Bitte warten...</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Die Datensicherung wurde abgebrochen.</source>
+        <translation>Die Datensicherung wurde abgebrochen.</translation>
+    </message>
+    <message>
+        <source>Die Daten wurden erfolgreich gesichert.</source>
+        <translation>Die Daten wurden erfolgreich gesichert.</translation>
+    </message>
+    <message>
+        <source>Möchten Sie die Daten auf dem Gerät unwiderruflich löschen?</source>
+        <translation>Möchten Sie die Daten auf dem Gerät unwiderruflich löschen?</translation>
+    </message>
+    <message>
+        <source>Möchten Sie die Daten sichern, bevor sie gelöscht werden?</source>
+        <translation>Möchten Sie die Daten sichern, bevor sie gelöscht werden?</translation>
+    </message>
+    <message>
+        <source>Die Daten auf dem Gerät konnten nicht gelöscht werden!
+Wiederholen Sie den Vorgang erneut.</source>
+        <translation>Die Daten auf dem Gerät konnten nicht gelöscht werden!
+Wiederholen Sie den Vorgang erneut.</translation>
+    </message>
+    <message>
+        <source>Die Daten auf dem Gerät wurden erfolgreich gelöscht.</source>
+        <translation>Die Daten auf dem Gerät wurden erfolgreich gelöscht.</translation>
+    </message>
+</context>
+<context>
+    <name>DlgProgress</name>
+    <message>
+        <source>Progress</source>
+        <translation>Fortschritt</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>DlgSettings</name>
     <message>
         <source>Settings</source>
@@ -392,6 +565,18 @@ Versuchen Sie es mit Aus- und wieder Einstecken des Gerätes.</translation>
     <message>
         <source>Abbrechen</source>
         <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Daten sichern</source>
+        <translation>Daten sichern</translation>
+    </message>
+    <message>
+        <source>Daten löschen</source>
+        <translation>Daten löschen</translation>
+    </message>
+    <message>
+        <source>Kavrel Daten *.zdf(*.zdf);;Alle Dateien *.*(*.*)</source>
+        <translation>Kavrel Daten *.zdf(*.zdf);;Alle Dateien *.*(*.*)</translation>
     </message>
 </context>
 <context>

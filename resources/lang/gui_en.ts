@@ -9,6 +9,179 @@
     </message>
 </context>
 <context>
+    <name>DlgConfigureLogger</name>
+    <message>
+        <source>Start / Stop Logging</source>
+        <translation>Start / Stop Logging</translation>
+    </message>
+    <message>
+        <source>The connected device is ready for logging data into its internal storage.</source>
+        <translation>The connected device is ready.</translation>
+    </message>
+    <message>
+        <source>Logging Options</source>
+        <translation>Logging Options</translation>
+    </message>
+    <message>
+        <source>Start Logging</source>
+        <translation>Start Logging</translation>
+    </message>
+    <message>
+        <source>Start logging when start button on device is pressed.</source>
+        <translation>Start logging when start button on device is pressed.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Bitte überprüfen Sie die Verbindung zum Gerät und versuchen es erneut.</source>
+        <translation>Please, check the connection to device and retry.</translation>
+    </message>
+    <message>
+        <source>Die Aufnahme kann nicht gestartet werden.</source>
+        <translation>Logging cannot be started.</translation>
+    </message>
+    <message>
+        <source>Die Aufnahme kann nicht angehalten werden.</source>
+        <translation>Logging cannot be stopped.</translation>
+    </message>
+    <message>
+        <source>Die Aufnahme kann nicht mittels Knopfdruck des Geräts gestartet werden.</source>
+        <translation>Logging cannot be started by pressing the button on device.</translation>
+    </message>
+    <message>
+        <source>Die Verbindung zum Gerät wurde unterbrochen.</source>
+        <translation>Lost connection to device.</translation>
+    </message>
+    <message>
+        <source>Aufnahme starten</source>
+        <translation>Start logging</translation>
+    </message>
+    <message>
+        <source>Aufnahme anhalten</source>
+        <translation>Stop logging</translation>
+    </message>
+    <message>
+        <source>Die Aufnahme konnte nicht angehalten werden.</source>
+        <translation>Logging could not be stopped.</translation>
+    </message>
+    <message>
+        <source>Die Aufnahme konnte nicht konfiguriert werden.</source>
+        <translation>Logging could not be configured.</translation>
+    </message>
+</context>
+<context>
+    <name>DlgOptionsLogger</name>
+    <message>
+        <source>Device Options</source>
+        <translation>Device Options</translation>
+    </message>
+    <message>
+        <source>The connected device contains data. Do not disconnect the device during any operation.</source>
+        <translation>The connected device contains data. Do not disconnect the device during any operation.</translation>
+    </message>
+    <message>
+        <source>Save Data</source>
+        <translation>Save Data</translation>
+    </message>
+    <message>
+        <source>Store data on your local machine.</source>
+        <translation>Store data on your local machine.</translation>
+    </message>
+    <message>
+        <source>Store</source>
+        <translation>Store Data</translation>
+    </message>
+    <message>
+        <source>Device Configuration</source>
+        <translation>Device Configuration</translation>
+    </message>
+    <message>
+        <source>Use device configuration.</source>
+        <translation>Use device configuration.</translation>
+    </message>
+    <message>
+        <source>Take over</source>
+        <translation>Take over</translation>
+    </message>
+    <message>
+        <source>Clear Device</source>
+        <translation>Clear Device</translation>
+    </message>
+    <message>
+        <source>Erase all data on device.</source>
+        <translation>Erase all data on device.</translation>
+    </message>
+    <message>
+        <source>Erase</source>
+        <translation>Erase</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Es gibt keine Verbindung zum Gerät.</source>
+        <translation>There is no connection to device.</translation>
+    </message>
+    <message>
+        <source>Die Daten konnten nicht gesichert werden!
+Wiederholen Sie den Vorgang erneut.</source>
+        <translation>Data could not be saved.
+Please retry to save the data.</translation>
+    </message>
+    <message>
+        <source>Daten werden übertragen. Bitte warten...</source>
+        <translation>Data is being transfered, please wait...</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Die Datensicherung wurde abgebrochen.</source>
+        <translation>Storing device data was aborted.</translation>
+    </message>
+    <message>
+        <source>Die Daten wurden erfolgreich gesichert.</source>
+        <translation>Logged data was successfully saved.</translation>
+    </message>
+    <message>
+        <source>Möchten Sie die Daten auf dem Gerät unwiderruflich löschen?</source>
+        <translation>Delete all data on device?</translation>
+    </message>
+    <message>
+        <source>Möchten Sie die Daten sichern, bevor sie gelöscht werden?</source>
+        <translation>Do you wish to save logged data before cleaning the device?</translation>
+    </message>
+    <message>
+        <source>Die Daten auf dem Gerät konnten nicht gelöscht werden!
+Wiederholen Sie den Vorgang erneut.</source>
+        <translation>The logged data could not be erased from device.
+Please retry to erase the data.</translation>
+    </message>
+    <message>
+        <source>Die Daten auf dem Gerät wurden erfolgreich gelöscht.</source>
+        <translation>All data was successfully erased from device.</translation>
+    </message>
+</context>
+<context>
+    <name>DlgProgress</name>
+    <message>
+        <source>Progress</source>
+        <translation>Progress</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>DlgSettings</name>
     <message>
         <source>Settings</source>
@@ -391,6 +564,18 @@ Try to re-plug the device.</translation>
     <message>
         <source>Abbrechen</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Daten sichern</source>
+        <translation>Save Data</translation>
+    </message>
+    <message>
+        <source>Daten löschen</source>
+        <translation>Delete Data</translation>
+    </message>
+    <message>
+        <source>Kavrel Daten *.zdf(*.zdf);;Alle Dateien *.*(*.*)</source>
+        <translation>Kavrel Daten *.zdf(*.zdf);;Alle Dateien *.*(*.*)</translation>
     </message>
 </context>
 <context>

@@ -5,9 +5,12 @@
 #include "ui_kvrl_mainapp.h"
 
 #include "kvrl_assert.h"
+#include "kvrl_dialogconfiglogger.h"
+#include "kvrl_dialogoptlogger.h"
 #include "kvrl_log.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QStatusBar>
 
 namespace kvrl
@@ -153,8 +156,52 @@ void MainApp::onHardwareAlive(bool alive)
 
 void MainApp::onActionHardwareLogger()
 {
-    // The device data dialog (download, take-over and erasure of logged data) and the logging control
-    // dialog belong to the logger operations; until they exist the device's logging is left as it is.
+    KVRL_ASSERT(_p_hardware, "hardware was not setup");
+
+    if (_p_hardware->deviceConfiguration().valid())
+    {
+        // The device holds logged data: download, take-over, erase.
+        if (_p_deviceDataDialog)
+            _p_deviceDataDialog->deleteLater();
+        QPointer<DialogOptLogger> dialog = new DialogOptLogger(this);
+        _p_deviceDataDialog = dialog;
+        dialog->exec();
+        // A connection outcome during the dialog may have deleted it already.
+        if (!dialog)
+            return;
+
+        SmartPtr<Configuration> taken = dialog->takenOverConfiguration();
+        if (taken.valid())
+        {
+            // The device's channels and sample rate; the project keeps its name, directory and time line.
+            const std::string measurementName = _configuration->measurementName;
+            const std::string storageDir = _configuration->storageDir;
+            const float timeLine = _configuration->timeLine;
+            _configuration = taken;
+            _configuration->measurementName = measurementName;
+            _configuration->storageDir = storageDir;
+            _configuration->timeLine = timeLine;
+            _modified = true;
+            updateWindowTitle(_projectFileName, true);
+            updateScopeViews();
+        }
+        dialog->deleteLater();
+        _p_deviceDataDialog = nullptr;
+        return;
+    }
+
+    if (_p_loggingControlDialog)
+        _p_loggingControlDialog->deleteLater();
+    QPointer<DialogConfigLogger> dialog = new DialogConfigLogger(this, _configuration);
+    _p_loggingControlDialog = dialog;
+    dialog->exec();
+    if (dialog)
+        dialog->deleteLater();
+    _p_loggingControlDialog = nullptr;
+
+    if (!_p_hardware->configure(_configuration))
+        appLog.select(Log::Error) << "*could not re-configure the device, invalid configuration!"
+                                  << std::endl;
 }
 
 } // namespace kvrl

@@ -24,6 +24,22 @@ void ModalDriver::onNext(std::function<void(QWidget*)> handler)
     _handlers.enqueue(std::move(handler));
 }
 
+void ModalDriver::letStay(const char* className, std::function<void(QWidget*)> handler)
+{
+    onNext(
+        [this, className, handler](QWidget* modal)
+        {
+            if (!modal->inherits(className))
+            {
+                ++_unexpected;
+                return;
+            }
+            _staying.append(modal);
+            if (handler)
+                handler(modal);
+        });
+}
+
 void ModalDriver::answer(QMessageBox::StandardButton button)
 {
     onNext(
@@ -48,6 +64,7 @@ void ModalDriver::reset()
 {
     _handlers.clear();
     _boxes.clear();
+    _staying.clear();
     _unexpected = 0;
 }
 
@@ -74,7 +91,7 @@ void ModalDriver::recordBox(QWidget* modal, std::function<void(QMessageBox*)> pr
 void ModalDriver::poll()
 {
     QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible())
+    if (!modal || !modal->isVisible() || _staying.contains(modal))
         return;
 
     if (modal == _handled)

@@ -36,6 +36,11 @@ public:
 
     // Runs handler on the next modal window.
     void onNext(std::function<void(QWidget* modal)> handler);
+    // The next modal window is one of the class given (its meta-object name, such as "QDialog") that stays
+    // open while the test works on it (a dialog that runs further windows, a progress window): it is left
+    // alone from then on, also when it is the active modal window again after a window above it closed.
+    // The handler, if any, runs on it first. A window of another class counts as unexpected and is closed.
+    void letStay(const char* className, std::function<void(QWidget* modal)> handler = nullptr);
     // The next modal window must be a message box: records it and presses the given button.
     void answer(QMessageBox::StandardButton button);
     // The next modal window must be a message box: records it and presses Escape.
@@ -55,6 +60,7 @@ private:
     QQueue<std::function<void(QWidget*)>> _handlers;
     QList<tMessageBox> _boxes;
     QPointer<QWidget> _handled;
+    QList<QPointer<QWidget>> _staying;
     int _unexpected = 0;
 };
 

@@ -1,12 +1,15 @@
-// Renders the main window, its menus, the settings dialog and the program's message boxes to PNG files,
-// once in German and once in English, without a display, and the window during live acquisition from a
-// virtual device (eight channels at 4000 Hz, recording on). Reviewers use the pictures to check texts,
-// icons, layout and traces; see the README.
+// Renders the main window, its menus, the settings dialog, the logger dialogs and the program's message
+// boxes to PNG files, once in German and once in English, without a display, and the window during live
+// acquisition from a virtual device (eight channels at 4000 Hz, recording on). Reviewers use the pictures
+// to check texts, icons, layout and traces; see the README.
 //
 // The program runs against a private settings store and a private working directory, with two small
 // sample projects in its recent-files list, so that the pictures never depend on the user's own setup.
 
 #include "kvrl_core.h"
+#include "kvrl_dialogconfiglogger.h"
+#include "kvrl_dialogoptlogger.h"
+#include "kvrl_dialogprogress.h"
 #include "kvrl_dialogsettings.h"
 #include "kvrl_fileio.h"
 #include "kvrl_hardware.h"
@@ -23,6 +26,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QPainter>
+#include <QPushButton>
 #include <QMenu>
 #include <QSettings>
 #include <QTabWidget>
@@ -352,6 +356,56 @@ void renderLanguage(const QString& language, const QStringList& projects)
               });
 }
 
+// The logger device's dialogs: logging control, device data and the download's progress window. They
+// reach the device object through the core; one without a device will do, with the device data dialog's
+// operations shown as they are offered for a device holding data.
+void renderLoggerDialogs(const QString& language)
+{
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("language"), language);
+    }
+    kvrl::MainApp window;
+    window.show();
+    kvrl::Hardware hardware;
+    kvrl::Core::instance().attach(nullptr, &hardware);
+
+    {
+        kvrl::DialogConfigLogger dialog(&window, window.configuration());
+        grabModal(QStringLiteral("loggercontrol_") + language, [&dialog]() { dialog.exec(); });
+    }
+    {
+        kvrl::DialogOptLogger dialog(&window);
+        const QString name = QStringLiteral("devicedata_") + language;
+        grabModal(
+            name, [&dialog]() { dialog.exec(); },
+            [&name](QWidget* modal)
+            {
+                for (QPushButton* button : modal->findChildren<QPushButton*>())
+                    button->setEnabled(true);
+                settle();
+                save(withTitleBar(*modal), name);
+            });
+    }
+    {
+        kvrl::DialogProgress* progress = new kvrl::DialogProgress(&window);
+        progress->setText(
+            QCoreApplication::translate("DlgOptionsLogger", "Daten werden übertragen. Bitte warten..."));
+        progress->setButtonText(QCoreApplication::translate("DlgOptionsLogger", "Abbrechen"));
+        progress->setProgress(42);
+        const QString name = QStringLiteral("progress_") + language;
+        // The progress window cannot be closed, only destroyed.
+        grabModal(
+            name, [progress]() { progress->exec(); },
+            [&name](QWidget* modal)
+            {
+                save(withTitleBar(*modal), name);
+                modal->deleteLater();
+            });
+    }
+    kvrl::Core::instance().attach(nullptr, nullptr);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -393,6 +447,8 @@ int main(int argc, char* argv[])
     renderLanguage(QStringLiteral("en"), projects);
     renderLive(QStringLiteral("de"), liveProject);
     renderLive(QStringLiteral("en"), liveProject);
+    renderLoggerDialogs(QStringLiteral("de"));
+    renderLoggerDialogs(QStringLiteral("en"));
 
     delete QCoreApplication::instance();
     kvrl::Core::shutdown();
