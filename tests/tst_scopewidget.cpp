@@ -73,11 +73,11 @@ void TestScopeWidget::formAndControls()
     QVERIFY(!autoRange->isChecked());
     QVERIFY(autoRange->styleSheet().contains(QStringLiteral(":/MainApp/pix/chart_search.png")));
 
-    // Sensor scaling has no dialog yet: the button is there but inactive.
+    // Sensor scaling opens its dialog on a click; the button itself keeps no state.
     QCheckBox* sensor = sensorButton(view);
     QVERIFY(sensor);
     QVERIFY(!sensor->isCheckable());
-    QVERIFY(!sensor->isEnabled());
+    QVERIFY(sensor->isEnabled());
 
     auto* scopeLayout = view->findChild<QLayout*>(QStringLiteral("scopeLayout"));
     QVERIFY(scopeLayout);

@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de">
 <context>
+    <name>DialogSensorAdjust</name>
+    <message>
+        <source>Bitte wählen Sie zwei Referenzwerte mit genügend Abstand.</source>
+        <translation>Bitte wählen Sie zwei Referenzwerte mit genügend Abstand.</translation>
+    </message>
+</context>
+<context>
     <name>DialogSettings</name>
     <message>
         <source>Open Directory</source>
@@ -179,6 +186,53 @@ Wiederholen Sie den Vorgang erneut.</translation>
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>DlgSensorAdjust</name>
+    <message>
+        <source>Sensor Scaling</source>
+        <translation>Sensor-Skalierung</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;body style=&quot;font-family:Arial; font-size:11pt;&quot;&gt;&lt;p&gt;The sensor input can be transformed to a desired unit range which is displayed in scope view. For instance, the signal range [-1 .. +1] of an angle sensor could be transformed to [-90 .. +90] degree.&lt;/p&gt;&lt;p&gt;For a transformation define the two reference points below.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;body style=&quot;font-family:Arial; font-size:11pt;&quot;&gt;&lt;p&gt;Die Signalwerte eines Sensors können für die Anzeige in einen geeineten Wertebereich übersetzt werden. Zum Beispiel kann der Wertebereich [-1 .. +1] eines Winkelsensors in den Bereich [-90 .. +90] Grad überführt werden.&lt;/p&gt;&lt;p&gt;Für die Übersetzung legen Sie bitte zwei Referenzmesswerte fest.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>Channel Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Unit Name</source>
+        <translation>Einheit</translation>
+    </message>
+    <message>
+        <source>Sensor Signal</source>
+        <translation>Sensor-Signal</translation>
+    </message>
+    <message>
+        <source>Start measuring</source>
+        <translation>Werterfassung starten</translation>
+    </message>
+    <message>
+        <source>Reset to defaults</source>
+        <translation>Alles zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Measurement Unit</source>
+        <translation>Messeinheit</translation>
+    </message>
+    <message>
+        <source>&lt;unit&gt;</source>
+        <translation>&lt;Einheit&gt;</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>Ok</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbruch</translation>
     </message>
 </context>
 <context>

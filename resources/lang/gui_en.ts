@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
+    <name>DialogSensorAdjust</name>
+    <message>
+        <source>Bitte wählen Sie zwei Referenzwerte mit genügend Abstand.</source>
+        <translation>Please choose two different reference values.</translation>
+    </message>
+</context>
+<context>
     <name>DialogSettings</name>
     <message>
         <source>Open Directory</source>
@@ -179,6 +186,53 @@ Please retry to erase the data.</translation>
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>DlgSensorAdjust</name>
+    <message>
+        <source>Sensor Scaling</source>
+        <translation>Sensor Scaling</translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;body style=&quot;font-family:Arial; font-size:11pt;&quot;&gt;&lt;p&gt;The sensor input can be transformed to a desired unit range which is displayed in scope view. For instance, the signal range [-1 .. +1] of an angle sensor could be transformed to [-90 .. +90] degree.&lt;/p&gt;&lt;p&gt;For a transformation define the two reference points below.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;body style=&quot;font-family:Arial; font-size:11pt;&quot;&gt;&lt;p&gt;The sensor input can be transformed to a desired unit range which is displayed in scope view. For instance, the signal range [-1 .. +1] of an angle sensor could be transformed to [-90 .. +90] degree.&lt;/p&gt;&lt;p&gt;For a transformation define the two reference points below.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>Channel Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Unit Name</source>
+        <translation>Unit</translation>
+    </message>
+    <message>
+        <source>Sensor Signal</source>
+        <translation>Sensor Signal</translation>
+    </message>
+    <message>
+        <source>Start measuring</source>
+        <translation>Start measuring</translation>
+    </message>
+    <message>
+        <source>Reset to defaults</source>
+        <translation>Reset to defaults</translation>
+    </message>
+    <message>
+        <source>Measurement Unit</source>
+        <translation>Measurement Unit</translation>
+    </message>
+    <message>
+        <source>&lt;unit&gt;</source>
+        <translation>&lt;unit&gt;</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>Ok</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>

@@ -3,11 +3,11 @@
 #include "ui_kvrl_formchannelcfg.h"
 
 #include "kvrl_assert.h"
+#include "kvrl_channeltext.h"
 #include "kvrl_log.h"
 
 #include <QFileDialog>
 #include <QIntValidator>
-#include <QRegularExpressionValidator>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -64,21 +64,6 @@ std::string toUtf8(const QString& text)
 {
     const QByteArray bytes = text.toUtf8();
     return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
-}
-
-// The project file separates its channel fields with ";" and a raw data header with ",", both
-// unquoted: either character in a channel name or unit would shift the fields on the next read. The
-// fields refuse them while typing, and a text that came in with them (a device's stored set-up) loses
-// them on OK.
-QValidator* channelTextValidator(QObject* parent)
-{
-    return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^;,]*")), parent);
-}
-
-std::string channelText(QString text)
-{
-    text.remove(QRegularExpression(QStringLiteral("[;,]")));
-    return toUtf8(text);
 }
 
 QString scalingSummary(const Configuration::tChannel& channel)

@@ -1,5 +1,8 @@
 #include "kvrl_scopewidget.h"
 
+#include "kvrl_core.h"
+#include "kvrl_dialogsensoradjust.h"
+#include "kvrl_hardware.h"
 #include "kvrl_scopeplot.h"
 #include "ui_kvrl_scopewidget.h"
 
@@ -25,9 +28,7 @@ ScopeWidget::ScopeWidget(QLayout* controlLayout, const SmartPtr<Configuration>& 
 {
     _p_ui->setupUi(this);
     connect(_p_ui->checkBoxAutoRange, &QCheckBox::clicked, this, &ScopeWidget::onBtnToggledAutoRange);
-    // Sensor scaling needs its dialog, which the program does not have yet;
-    // until then the button is shown but cannot be pressed.
-    _p_ui->checkBoxSensorAdjust->setEnabled(false);
+    connect(_p_ui->checkBoxSensorAdjust, &QCheckBox::clicked, this, &ScopeWidget::onBtnClickedSensorAdjust);
 
     _p_plot = new ScopePlot(nullptr);
     _p_ui->scopeLayout->addWidget(_p_plot);
@@ -140,6 +141,18 @@ void ScopeWidget::onBtnToggledScopeVisible(bool en)
         _p_visibilityCheckBox->setChecked(en);
     }
     emit onScopeVisibilityChanged();
+}
+
+void ScopeWidget::onBtnClickedSensorAdjust()
+{
+    // A device that logs or holds logged data cannot sample for the dialog; neither can a missing one.
+    const Hardware* hardware = Core::instance().hardware();
+    const bool measuringAllowed = hardware && !hardware->isLogging() && !hardware->hasLoggedData();
+
+    DialogSensorAdjust dialog(nullptr, measuringAllowed);
+    dialog.setChannel(_configuration, _channelId);
+    if (dialog.exec() == QDialog::Accepted)
+        applyChannelSettings();
 }
 
 void ScopeWidget::onAutoRangeChanged(bool enabled)

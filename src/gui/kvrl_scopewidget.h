@@ -66,6 +66,8 @@ signals:
 public slots:
     void onBtnToggledAutoRange(bool en);
     void onBtnToggledScopeVisible(bool en);
+    // Opens the sensor scaling dialog for the view's channel and shows what it stored.
+    void onBtnClickedSensorAdjust();
     void onAutoRangeChanged(bool enabled);
 
 private:

@@ -1,7 +1,7 @@
-// Renders the main window, its menus, the settings dialog, the logger dialogs and the program's message
-// boxes to PNG files, once in German and once in English, without a display, and the window during live
-// acquisition from a virtual device (eight channels at 4000 Hz, recording on). Reviewers use the pictures
-// to check texts, icons, layout and traces; see the README.
+// Renders the main window, its menus, the settings dialog, the sensor scaling dialog, the logger dialogs
+// and the program's message boxes to PNG files, once in German and once in English, without a display,
+// and the window during live acquisition from a virtual device (eight channels at 4000 Hz, recording on).
+// Reviewers use the pictures to check texts, icons, layout and traces; see the README.
 //
 // The program runs against a private settings store and a private working directory, with two small
 // sample projects in its recent-files list, so that the pictures never depend on the user's own setup.
@@ -10,6 +10,7 @@
 #include "kvrl_dialogconfiglogger.h"
 #include "kvrl_dialogoptlogger.h"
 #include "kvrl_dialogprogress.h"
+#include "kvrl_dialogsensoradjust.h"
 #include "kvrl_dialogsettings.h"
 #include "kvrl_fileio.h"
 #include "kvrl_hardware.h"
@@ -341,6 +342,21 @@ void renderLanguage(const QString& language, const QStringList& projects)
                          prefix + tabs->widget(i)->objectName() + QLatin1Char('_') + language);
                 }
             });
+    }
+
+    {
+        // A load cell on channel 3 calibrated from two readings: no load and a 500 N reference weight.
+        kvrl::SmartPtr<kvrl::Configuration> configuration = sampleConfiguration("Prüfstand 3");
+        kvrl::Configuration::tChannel channel;
+        configuration->getChannel(2, channel);
+        channel.ref1 = 0.000213f;
+        channel.ref2 = 0.481234f;
+        channel.ref1Value = 0.0f;
+        channel.ref2Value = 500.0f;
+        configuration->setChannel(channel);
+        kvrl::DialogSensorAdjust dialog(nullptr, true);
+        dialog.setChannel(configuration, 2);
+        grabModal(QStringLiteral("sensoradjust_") + language, [&dialog]() { dialog.exec(); });
     }
 
     grabModal(QStringLiteral("about_") + language, [&window]() { window.onActionAbout(); });

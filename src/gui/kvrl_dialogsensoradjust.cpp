@@ -1,0 +1,263 @@
+#include "kvrl_dialogsensoradjust.h"
+#include "ui_kvrl_dialogsensoradjust.h"
+
+#include "kvrl_channeltext.h"
+#include "kvrl_core.h"
+#include "kvrl_log.h"
+#include "kvrl_mainapp.h"
+#include "kvrl_messagebox.h"
+
+#include <QDoubleValidator>
+#include <QLocale>
+#include <QTimer>
+
+#include <cmath>
+
+namespace kvrl
+{
+
+namespace
+{
+
+const int measuringMs = 1000;
+
+QString fromUtf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+}
+
+// Any number, in the notation the fields are read back with on OK: a decimal point whatever the
+// system's language, exponents allowed, no group separators.
+QValidator* referenceValidator(QObject* parent)
+{
+    auto* validator = new QDoubleValidator(parent);
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    validator->setLocale(c);
+    return validator;
+}
+
+// A field's number; a text that is no number counts as 0.
+float fieldValue(const QLineEdit* field)
+{
+    return field->text().toFloat();
+}
+
+QString referenceText(float value)
+{
+    return QString::number(static_cast<double>(value), 'g', 6);
+}
+
+} // namespace
+
+DialogSensorAdjust::DialogSensorAdjust(QWidget* parent, bool measuringAllowed)
+    : QDialog(parent,
+              Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      _p_ui(new Ui::DlgSensorAdjust)
+{
+    _p_ui->setupUi(this);
+    connect(_p_ui->pushButtonOk, &QPushButton::clicked, this, &DialogSensorAdjust::accept);
+    connect(_p_ui->pushButtonCancel, &QPushButton::clicked, this, &DialogSensorAdjust::reject);
+    connect(_p_ui->pushButtonReset, &QPushButton::clicked, this, &DialogSensorAdjust::onBtnClickedReset);
+    connect(_p_ui->pushButtonMeasureRef1, &QPushButton::clicked, this,
+            &DialogSensorAdjust::onBtnClickedMeasureRef1);
+    connect(_p_ui->pushButtonMeasureRef2, &QPushButton::clicked, this,
+            &DialogSensorAdjust::onBtnClickedMeasureRef2);
+    connect(_p_ui->lineEditChannelName, &QLineEdit::textChanged, this,
+            &DialogSensorAdjust::onLineEditNameTextChanged);
+    connect(_p_ui->lineEditUnit, &QLineEdit::textChanged, this,
+            &DialogSensorAdjust::onLineEditUnitTextChanged);
+
+    for (QLineEdit* field :
+         {_p_ui->lineEditRef1, _p_ui->lineEditRef2, _p_ui->lineEditTr1, _p_ui->lineEditTr2})
+        field->setValidator(referenceValidator(field));
+    _p_ui->lineEditChannelName->setValidator(channelTextValidator(_p_ui->lineEditChannelName));
+    _p_ui->lineEditUnit->setValidator(channelTextValidator(_p_ui->lineEditUnit));
+    _p_ui->textEditDescription->setReadOnly(true);
+    _baseTitle = windowTitle();
+
+    if (!measuringAllowed)
+    {
+        _p_ui->pushButtonMeasureRef1->setEnabled(false);
+        _p_ui->pushButtonMeasureRef2->setEnabled(false);
+    }
+}
+
+DialogSensorAdjust::~DialogSensorAdjust()
+{
+    // Closed by Escape or the window's button while measuring: the main window must not call a dialog
+    // that is gone.
+    if (MainApp* mainApp = Core::instance().mainApp())
+        mainApp->removeSampleReceiver(this);
+    delete _p_ui;
+}
+
+void DialogSensorAdjust::setChannel(SmartPtr<Configuration> configuration, int32_t channelNumber)
+{
+    _configuration = configuration;
+    _channelNumber = channelNumber;
+    showChannel();
+}
+
+void DialogSensorAdjust::showChannel()
+{
+    if (!_configuration.valid())
+        return;
+    Configuration::tChannel channel;
+    if (_channelNumber < 0 || !_configuration->getChannel(static_cast<unsigned>(_channelNumber), channel))
+    {
+        appLog.select(Log::Error) << "unexpected channel ID detected!" << std::endl;
+        return;
+    }
+
+    const QString name = fromUtf8(channel.name);
+    const QString unit = fromUtf8(channel.unit);
+    onLineEditNameTextChanged(name);
+    _p_ui->lineEditChannelName->setText(name);
+    _p_ui->lineEditUnit->setText(unit);
+    onLineEditUnitTextChanged(unit);
+
+    _p_ui->lineEditRef1->setText(referenceText(channel.ref1));
+    _p_ui->lineEditRef2->setText(referenceText(channel.ref2));
+    _p_ui->lineEditTr1->setText(referenceText(channel.ref1Value));
+    _p_ui->lineEditTr2->setText(referenceText(channel.ref2Value));
+}
+
+void DialogSensorAdjust::onSample(uint32_t index, const float* values)
+{
+    (void)index;
+    if (_channelNumber < 0 || _channelNumber >= static_cast<int32_t>(Configuration::maxChannels))
+        return;
+    _sampleSum += static_cast<double>(values[_channelNumber]);
+    ++_sampleCount;
+}
+
+void DialogSensorAdjust::accept()
+{
+    if (!_configuration.valid())
+    {
+        appLog.select(Log::Error) << "invalid configuration in sensor adjustment dialog detected!"
+                                  << std::endl;
+        return;
+    }
+    Configuration::tChannel channel;
+    if (_channelNumber < 0 || !_configuration->getChannel(static_cast<unsigned>(_channelNumber), channel))
+    {
+        appLog.select(Log::Error) << "cannot accept changes, unexpected channel ID detected!" << std::endl;
+        QDialog::accept();
+        return;
+    }
+
+    const float x1 = fieldValue(_p_ui->lineEditRef1);
+    const float x2 = fieldValue(_p_ui->lineEditRef2);
+    const float y1 = fieldValue(_p_ui->lineEditTr1);
+    const float y2 = fieldValue(_p_ui->lineEditTr2);
+    // Two reference voltages that (nearly) coincide give no line through the points.
+    if (std::fabs(x2 - x1) < 1e-7f)
+    {
+        showMessageBox(QMessageBox::Information, QCoreApplication::translate("QObject", "Achtung"),
+                       QCoreApplication::translate(
+                           "DialogSensorAdjust", "Bitte wählen Sie zwei Referenzwerte mit genügend Abstand."),
+                       QMessageBox::Ok, this);
+        return;
+    }
+
+    channel.ref1 = x1;
+    channel.ref2 = x2;
+    channel.ref1Value = y1;
+    channel.ref2Value = y2;
+    channel.unit = channelText(_p_ui->lineEditUnit->text());
+    channel.name = channelText(_p_ui->lineEditChannelName->text());
+    _configuration->setChannel(channel);
+    QDialog::accept();
+}
+
+void DialogSensorAdjust::reject()
+{
+    QDialog::reject();
+}
+
+void DialogSensorAdjust::onBtnClickedReset()
+{
+    _p_ui->lineEditRef1->setText(QStringLiteral("1"));
+    _p_ui->lineEditRef2->setText(QStringLiteral("-1"));
+    _p_ui->lineEditTr1->setText(QStringLiteral("1"));
+    _p_ui->lineEditTr2->setText(QStringLiteral("-1"));
+}
+
+void DialogSensorAdjust::onLineEditUnitTextChanged(QString newText)
+{
+    _p_ui->labelUnit1->setText(newText);
+    _p_ui->labelUnit2->setText(newText);
+}
+
+void DialogSensorAdjust::onLineEditNameTextChanged(QString newText)
+{
+    setWindowTitle(_baseTitle + QStringLiteral(" (") + QString::number(_channelNumber + 1) +
+                   QStringLiteral(": ") + newText + QLatin1Char(')'));
+}
+
+void DialogSensorAdjust::onBtnClickedMeasureRef1()
+{
+    startMeasuring();
+    _p_ui->pushButtonMeasureRef2->setEnabled(false);
+    _p_ui->pushButtonCancel->setEnabled(false);
+    _p_ui->pushButtonOk->setEnabled(false);
+    if (MainApp* mainApp = Core::instance().mainApp())
+        mainApp->addSampleReceiver(this);
+    QTimer::singleShot(measuringMs, Qt::PreciseTimer, this, &DialogSensorAdjust::onTimeoutMeasureRef1);
+}
+
+void DialogSensorAdjust::onBtnClickedMeasureRef2()
+{
+    startMeasuring();
+    _p_ui->pushButtonMeasureRef1->setEnabled(false);
+    _p_ui->pushButtonCancel->setEnabled(false);
+    _p_ui->pushButtonOk->setEnabled(false);
+    if (MainApp* mainApp = Core::instance().mainApp())
+        mainApp->addSampleReceiver(this);
+    QTimer::singleShot(measuringMs, Qt::PreciseTimer, this, &DialogSensorAdjust::onTimeoutMeasureRef2);
+}
+
+void DialogSensorAdjust::onTimeoutMeasureRef1()
+{
+    const double mean = finishMeasuring(1);
+    _p_ui->pushButtonMeasureRef2->setEnabled(true);
+    _p_ui->pushButtonCancel->setEnabled(true);
+    _p_ui->pushButtonOk->setEnabled(true);
+    _p_ui->lineEditRef1->setText(QString::number(mean, 'f', 6));
+}
+
+void DialogSensorAdjust::onTimeoutMeasureRef2()
+{
+    const double mean = finishMeasuring(2);
+    _p_ui->pushButtonMeasureRef1->setEnabled(true);
+    _p_ui->pushButtonCancel->setEnabled(true);
+    _p_ui->pushButtonOk->setEnabled(true);
+    _p_ui->lineEditRef2->setText(QString::number(mean, 'f', 6));
+}
+
+void DialogSensorAdjust::startMeasuring()
+{
+    _sampleSum = 0.0;
+    _sampleCount = 0;
+}
+
+double DialogSensorAdjust::finishMeasuring(int reference)
+{
+    if (MainApp* mainApp = Core::instance().mainApp())
+        mainApp->removeSampleReceiver(this);
+    if (_sampleCount == 0)
+    {
+        appLog.select(Log::Warning) << "sensor adjustment: no sample arrived while measuring reference "
+                                    << reference << " of channel " << _channelNumber << std::endl;
+        return 0.0;
+    }
+    const double mean = _sampleSum / _sampleCount;
+    appLog.select(Log::Debug) << "sensor adjustment: reference " << reference << " of channel "
+                              << _channelNumber << " is the mean of " << _sampleCount << " samples: " << mean
+                              << " V" << std::endl;
+    return mean;
+}
+
+} // namespace kvrl

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "kvrl_callbacksamplereceiver.h"
+#include "kvrl_configuration.h"
+#include "kvrl_smartptr.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <cstdint>
+
+namespace Ui
+{
+class DlgSensorAdjust;
+}
+
+namespace kvrl
+{
+
+// Calibrates the linear scaling of one channel from two reference points. For each point the user types
+// the sensor's input voltage or measures it (the mean of the channel's samples arriving within one
+// second, taken while the dialog is registered as a sample receiver of the main window), and types the
+// physical value it stands for. OK writes the reference points, the name and the unit into the channel
+// record of the shared configuration; the slope and intercept follow from the points wherever they are
+// needed. Built anew for every opening: construct, setChannel, exec, delete.
+class DialogSensorAdjust : public QDialog, public CallbackSampleReceiver
+{
+    Q_OBJECT
+
+public:
+    // Without measuringAllowed both measure buttons stay disabled (the device is logging or holds logged
+    // data, so it cannot sample for the dialog).
+    DialogSensorAdjust(QWidget* parent, bool measuringAllowed);
+    ~DialogSensorAdjust() override;
+
+    void setChannel(SmartPtr<Configuration> configuration, int32_t channelNumber);
+
+    // One frame of input voltages, indexed by channel number; called from the main window's update timer
+    // while a measurement runs.
+    void onSample(uint32_t index, const float* values) override;
+
+public slots:
+    void accept() override;
+    void reject() override;
+    void onBtnClickedReset();
+    void onLineEditUnitTextChanged(QString newText);
+    void onLineEditNameTextChanged(QString newText);
+    void onBtnClickedMeasureRef1();
+    void onBtnClickedMeasureRef2();
+    void onTimeoutMeasureRef1();
+    void onTimeoutMeasureRef2();
+
+private:
+    void showChannel();
+    void startMeasuring();
+    // Ends a measurement: unregisters and returns the mean of what arrived, 0 when nothing did.
+    double finishMeasuring(int reference);
+
+    Ui::DlgSensorAdjust* _p_ui;
+    SmartPtr<Configuration> _configuration;
+    int32_t _channelNumber = 0;
+    // Sum and count of the samples of the running measurement; written by onSample and the slots, all in
+    // the GUI thread.
+    double _sampleSum = 0.0;
+    uint32_t _sampleCount = 0;
+    // The title as the form sets it, before the channel is appended.
+    QString _baseTitle;
+};
+
+} // namespace kvrl
