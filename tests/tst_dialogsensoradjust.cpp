@@ -141,6 +141,7 @@ private slots:
     void resetThenOkStoresTheIdentity();
     void unknownChannelOrNoConfiguration();
     void measurementTakesTheMeanOfWhatArrived();
+    void laterTimersOfAMeasurementChangeNothing();
     void leavingAfterAMeasurementChangesNothing_data();
     void leavingAfterAMeasurementChangesNothing();
     void withoutMeasuringTypingAndOkStillWork();
@@ -515,6 +516,36 @@ void TestDialogSensorAdjust::measurementTakesTheMeanOfWhatArrived()
     dialog.onSample(1, frame(6, -1.0f / 3.0f).data());
     QTRY_VERIFY_WITH_TIMEOUT(!measuring(&dialog), generousMs);
     QCOMPARE(text(&dialog, "lineEditRef2"), QString("-0.333333"));
+}
+
+void TestDialogSensorAdjust::laterTimersOfAMeasurementChangeNothing()
+{
+    SmartPtr<Configuration> configuration = defaultConfiguration();
+    DialogSensorAdjust dialog(nullptr, true);
+    dialog.setChannel(configuration, 4);
+    dialog.show();
+
+    // Pressed again while it runs, a measurement starts over; the first timer ends it.
+    button(&dialog, "pushButtonMeasureRef1")->click();
+    dialog.onSample(1, frame(4, 1.0f).data());
+    button(&dialog, "pushButtonMeasureRef1")->click();
+    dialog.onSample(2, frame(4, 0.5f).data());
+    QTRY_VERIFY_WITH_TIMEOUT(!measuring(&dialog), generousMs);
+    QCOMPARE(text(&dialog, "lineEditRef1"), QString("0.500000"));
+
+    // Regression: the timer of a measurement of reference 1 that had already ended (here ended at once,
+    // as by the earlier of two timers) fired during the measurement of reference 2, ended that one early
+    // and overwrote reference 1 with reference 2's partial mean. That timer fires before reference 2's
+    // own, so when reference 2 is done both have fired.
+    button(&dialog, "pushButtonMeasureRef1")->click();
+    dialog.onTimeoutMeasureRef1();
+    QVERIFY(!measuring(&dialog));
+    edit(&dialog, "lineEditRef1")->setText("0.25");
+    button(&dialog, "pushButtonMeasureRef2")->click();
+    dialog.onSample(3, frame(4, 2.0f).data());
+    QTRY_VERIFY_WITH_TIMEOUT(!measuring(&dialog), generousMs);
+    QCOMPARE(text(&dialog, "lineEditRef2"), QString("2.000000"));
+    QCOMPARE(text(&dialog, "lineEditRef1"), QString("0.25"));
 }
 
 void TestDialogSensorAdjust::leavingAfterAMeasurementChangesNothing_data()

@@ -199,7 +199,7 @@ void DialogSensorAdjust::onLineEditNameTextChanged(QString newText)
 
 void DialogSensorAdjust::onBtnClickedMeasureRef1()
 {
-    startMeasuring();
+    startMeasuring(1);
     _p_ui->pushButtonMeasureRef2->setEnabled(false);
     _p_ui->pushButtonCancel->setEnabled(false);
     _p_ui->pushButtonOk->setEnabled(false);
@@ -210,7 +210,7 @@ void DialogSensorAdjust::onBtnClickedMeasureRef1()
 
 void DialogSensorAdjust::onBtnClickedMeasureRef2()
 {
-    startMeasuring();
+    startMeasuring(2);
     _p_ui->pushButtonMeasureRef1->setEnabled(false);
     _p_ui->pushButtonCancel->setEnabled(false);
     _p_ui->pushButtonOk->setEnabled(false);
@@ -221,7 +221,9 @@ void DialogSensorAdjust::onBtnClickedMeasureRef2()
 
 void DialogSensorAdjust::onTimeoutMeasureRef1()
 {
-    const double mean = finishMeasuring(1);
+    double mean = 0.0;
+    if (!finishMeasuring(1, mean))
+        return;
     _p_ui->pushButtonMeasureRef2->setEnabled(true);
     _p_ui->pushButtonCancel->setEnabled(true);
     _p_ui->pushButtonOk->setEnabled(true);
@@ -230,34 +232,48 @@ void DialogSensorAdjust::onTimeoutMeasureRef1()
 
 void DialogSensorAdjust::onTimeoutMeasureRef2()
 {
-    const double mean = finishMeasuring(2);
+    double mean = 0.0;
+    if (!finishMeasuring(2, mean))
+        return;
     _p_ui->pushButtonMeasureRef1->setEnabled(true);
     _p_ui->pushButtonCancel->setEnabled(true);
     _p_ui->pushButtonOk->setEnabled(true);
     _p_ui->lineEditRef2->setText(QString::number(mean, 'f', 6));
 }
 
-void DialogSensorAdjust::startMeasuring()
+void DialogSensorAdjust::startMeasuring(int reference)
 {
+    _measuring = reference;
     _sampleSum = 0.0;
     _sampleCount = 0;
 }
 
-double DialogSensorAdjust::finishMeasuring(int reference)
+bool DialogSensorAdjust::finishMeasuring(int reference, double& mean)
 {
+    // A measure button pressed again while its measurement runs arms a second timer; the first one to
+    // fire ends the measurement. A later one must neither cut short the other reference's measurement
+    // nor overwrite what the user has typed since.
+    if (_measuring != reference)
+    {
+        appLog.select(Log::Debug) << "sensor adjustment: reference " << reference
+                                  << " is not being measured, its timer is ignored" << std::endl;
+        return false;
+    }
+    _measuring = 0;
     if (MainApp* mainApp = Core::instance().mainApp())
         mainApp->removeSampleReceiver(this);
     if (_sampleCount == 0)
     {
         appLog.select(Log::Warning) << "sensor adjustment: no sample arrived while measuring reference "
                                     << reference << " of channel " << _channelNumber << std::endl;
-        return 0.0;
+        mean = 0.0;
+        return true;
     }
-    const double mean = _sampleSum / _sampleCount;
+    mean = _sampleSum / _sampleCount;
     appLog.select(Log::Debug) << "sensor adjustment: reference " << reference << " of channel "
                               << _channelNumber << " is the mean of " << _sampleCount << " samples: " << mean
                               << " V" << std::endl;
-    return mean;
+    return true;
 }
 
 } // namespace kvrl

@@ -52,9 +52,11 @@ public slots:
 
 private:
     void showChannel();
-    void startMeasuring();
-    // Ends a measurement: unregisters and returns the mean of what arrived, 0 when nothing did.
-    double finishMeasuring(int reference);
+    void startMeasuring(int reference);
+    // Ends the measurement of the reference: unregisters and returns the mean of what arrived, 0 when
+    // nothing did. False, with nothing done, when that reference is not being measured (the timer of a
+    // measurement that was restarted, or already ended).
+    bool finishMeasuring(int reference, double& mean);
 
     Ui::DlgSensorAdjust* _p_ui;
     SmartPtr<Configuration> _configuration;
@@ -63,6 +65,8 @@ private:
     // the GUI thread.
     double _sampleSum = 0.0;
     uint32_t _sampleCount = 0;
+    // The reference being measured, 1 or 2; 0 while idle.
+    int _measuring = 0;
     // The title as the form sets it, before the channel is appended.
     QString _baseTitle;
 };
