@@ -1,0 +1,245 @@
+// A recording survives the death of the program. The program (the main window and the device object,
+// recording from the standalone virtual device at the top load) is killed with SIGKILL at random
+// moments of its recording. Each file then still carries the count the header holds until a recording
+// ends, "kavrel-zdf repair" completes it, it verifies, every frame in it is the device's from the first
+// on, and it lacks at most what the program held in memory: the frames handed to the writer since its
+// last pass and those of the update tick not yet handed over.
+//
+// The moments come from a seeded generator; the seed is printed. KVRL_FAULT_SEED replays a run,
+// KVRL_FAULT_TRIALS changes the number of kills.
+
+#include "kvrl_devicerecording.h"
+#include "kvrl_recording.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <algorithm>
+#include <csignal>
+#include <sys/types.h>
+
+using namespace kvrl::test;
+
+namespace
+{
+
+const int generousMs = 20000;
+
+// The top load: eight channels at 4000 Hz.
+const uint32_t rate = 4000;
+const QList<float> gains = {1, 2, 4, 8, 1, 2, 1, 16};
+
+// What the program holds that is not yet in the file: the writer's batch, gathered over one pass of the
+// writer (100 ms), and the frames of the current update tick (40 ms) with the device block on its way
+// (10 ms). On a loaded machine the writer or the tick may wake up late by about as much again.
+const int writerPassMs = 100;
+const int tickMs = 40;
+const int blockMs = 10;
+const int lateWakeMs = 100;
+const int64_t batchFrames = int64_t(rate) * writerPassMs / 1000;
+const int64_t heldFrames = int64_t(rate) * (writerPassMs + tickMs + blockMs) / 1000;
+const int64_t mostLost = int64_t(rate) * (writerPassMs + tickMs + blockMs + lateWakeMs) / 1000;
+
+// The kills fall within this time after the recording started.
+const int latestKillMs = 3000;
+
+int environmentNumber(const char* name, int fallback)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok ? value : fallback;
+}
+
+template <typename F> bool waitUntil(F condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition())
+    {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+// The standalone virtual device, driven through its control input.
+class StandaloneDevice
+{
+public:
+    ~StandaloneDevice()
+    {
+        if (_process.state() != QProcess::NotRunning)
+        {
+            _process.write("quit\n");
+            if (!_process.waitForFinished(5000))
+                _process.kill();
+            _process.waitForFinished(5000);
+        }
+    }
+
+    bool start(const QString& link)
+    {
+        _process.start(QStringLiteral(KVRL_BINARY_DIR "/tools/virtualdevice/kavrel-virtual-device"),
+                       {QStringLiteral("--link"), link});
+        return _process.waitForStarted(generousMs) && !readLine().isEmpty();
+    }
+
+    QByteArray command(const QByteArray& line)
+    {
+        _process.write(line + "\n");
+        return readLine();
+    }
+
+    // Frames the device has sent since its stream started: those before the index of the next frame.
+    // The index is kept from an earlier stream until the next one starts.
+    int64_t framesSent()
+    {
+        const QByteArray status = command("status");
+        if (!status.contains(" streaming=yes "))
+            return 0;
+        const int at = status.indexOf(" next-index=");
+        if (at < 0)
+            return -1;
+        const int start = at + int(qstrlen(" next-index="));
+        return int64_t(status.mid(start, status.indexOf(' ', start) - start).toUInt()) - 1;
+    }
+
+private:
+    QByteArray readLine()
+    {
+        if (!waitUntil([this] { return _process.canReadLine(); }, generousMs))
+            return QByteArray();
+        return _process.readLine().trimmed();
+    }
+
+    QProcess _process;
+};
+
+// One kill and what it left.
+struct tTrial
+{
+    int killMs = 0;
+    int64_t sent = 0;
+    int64_t recorded = 0;
+    uint32_t partialBytes = 0;
+    int64_t lost() const { return sent - recorded; }
+};
+
+} // namespace
+
+class TestRecordingCrash : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void killedWhileRecording();
+};
+
+void TestRecordingCrash::killedWhileRecording()
+{
+    const int trials = environmentNumber("KVRL_FAULT_TRIALS", 20);
+    const quint32 seed =
+        quint32(environmentNumber("KVRL_FAULT_SEED", int(QRandomGenerator::global()->generate() >> 1)));
+    QRandomGenerator random(seed);
+    qInfo("seed %u (KVRL_FAULT_SEED=%u replays this run), %d trials", seed, seed, trials);
+
+    // A failed trial leaves the directory behind with the program's log and the recording.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    dir.setAutoRemove(false);
+    qInfo("working in %s", qPrintable(dir.path()));
+    const QString link = dir.filePath(QStringLiteral("port"));
+    StandaloneDevice device;
+    QVERIFY(device.start(link));
+
+    QStringList gainList;
+    for (float gain : gains)
+        gainList.append(QString::number(double(gain)));
+
+    QList<tTrial> results;
+    for (int trial = 0; trial < trials; ++trial)
+    {
+        tTrial result;
+        result.killMs = int(random.bounded(latestKillMs + 1));
+        const QString where =
+            QStringLiteral("trial %1 (seed %2, kill at %3 ms)").arg(trial).arg(seed).arg(result.killMs);
+        const QString workDir = dir.filePath(QStringLiteral("trial%1").arg(trial));
+
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("KAVREL_PORT"), link);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(environment);
+        QDir().mkpath(workDir);
+        program.setStandardErrorFile(workDir + QStringLiteral("/stderr.txt"));
+        program.start(QStringLiteral(KVRL_CRASH_CHILD_EXE),
+                      {workDir, QString::number(rate), gainList.join(QLatin1Char(','))});
+        QVERIFY2(program.waitForStarted(generousMs), qPrintable(where));
+        QVERIFY2(waitUntil([&] { return program.canReadLine(); }, generousMs), qPrintable(where));
+        const QString line = QString::fromUtf8(program.readLine().trimmed());
+        QVERIFY2(line.startsWith(QStringLiteral("recording ")),
+                 qPrintable(where + QStringLiteral(": ") + line));
+        const QString path = line.mid(int(qstrlen("recording ")));
+
+        QTest::qWait(result.killMs);
+        result.sent = device.framesSent();
+        QVERIFY2(result.sent >= 0, qPrintable(where));
+        QVERIFY2(::kill(pid_t(program.processId()), SIGKILL) == 0, qPrintable(where));
+        QVERIFY2(program.waitForFinished(generousMs), qPrintable(where));
+        QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+
+        // Until the recording ends, the header keeps the count it was written with.
+        const tDeviceRecording left = readDeviceRecording(path, rate, gains);
+        QVERIFY2(left.opened, qPrintable(where + QString::fromStdString(": " + left.describe())));
+        QVERIFY2(left.countText == "0", qPrintable(where + QString::fromStdString(": " + left.describe())));
+        result.partialBytes = left.check.partialBytes;
+
+        const tToolRun repair =
+            runZdf({QStringLiteral("repair"), QStringLiteral("--apply"), QStringLiteral("--truncate"), path});
+        QVERIFY2(repair.exitCode == 0,
+                 qPrintable(where + QStringLiteral("\n") + QString::fromUtf8(repair.out + repair.err)));
+        const tToolRun verify = runZdf({QStringLiteral("verify"), path});
+        QVERIFY2(verify.exitCode == 0,
+                 qPrintable(where + QStringLiteral("\n") + QString::fromUtf8(verify.out + verify.err)));
+
+        const tDeviceRecording repaired = readDeviceRecording(path, rate, gains);
+        QVERIFY2(repaired.complete(), qPrintable(where + QString::fromStdString(": " + repaired.describe())));
+        QCOMPARE(repaired.check.headerCount, repaired.check.frames);
+        result.recorded = int64_t(repaired.check.frames);
+        qInfo("%s: device sent %lld frames, the file holds %lld (partial frame: %u bytes), lost %lld",
+              qPrintable(where), static_cast<long long>(result.sent), static_cast<long long>(result.recorded),
+              result.partialBytes, static_cast<long long>(result.lost()));
+        QVERIFY2(result.lost() >= 0 && result.lost() <= mostLost,
+                 qPrintable(where + QStringLiteral(": lost %1 frames, more than the %2 the program may hold")
+                                        .arg(result.lost())
+                                        .arg(mostLost)));
+        results.append(result);
+
+        // The next program finds the device as after a power-on.
+        QCOMPARE(device.command("unplug"), QByteArray("ok unplugged"));
+        QVERIFY(device.command("plug").startsWith("ok plugged "));
+    }
+
+    int64_t least = INT64_MAX;
+    int64_t most = 0;
+    int partial = 0;
+    for (const tTrial& result : results)
+    {
+        least = std::min(least, result.lost());
+        most = std::max(most, result.lost());
+        partial += result.partialBytes != 0 ? 1 : 0;
+    }
+    qInfo("%d kills: frames lost %lld .. %lld (one writer batch is %lld frames, the program holds at most "
+          "%lld); "
+          "%d files ended in a partial frame",
+          int(results.size()), static_cast<long long>(least), static_cast<long long>(most),
+          static_cast<long long>(batchFrames), static_cast<long long>(heldFrames), partial);
+    dir.setAutoRemove(true);
+}
+
+QTEST_GUILESS_MAIN(TestRecordingCrash)
+#include "tst_recordingcrash.moc"
