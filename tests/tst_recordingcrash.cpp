@@ -179,8 +179,20 @@ void TestRecordingCrash::killedWhileRecording()
         program.start(QStringLiteral(KVRL_CRASH_CHILD_EXE),
                       {workDir, QString::number(rate), gainList.join(QLatin1Char(','))});
         QVERIFY2(program.waitForStarted(generousMs), qPrintable(where));
-        QVERIFY2(waitUntil([&] { return program.canReadLine(); }, generousMs), qPrintable(where));
-        const QString line = QString::fromUtf8(program.readLine().trimmed());
+        // The program says when it records, or why it does not.
+        QString line;
+        const auto said = [&]()
+        {
+            while (program.canReadLine())
+            {
+                line = QString::fromUtf8(program.readLine().trimmed());
+                if (line.startsWith(QStringLiteral("recording ")) ||
+                    line.startsWith(QStringLiteral("failed")))
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY2(waitUntil(said, generousMs), qPrintable(where));
         QVERIFY2(line.startsWith(QStringLiteral("recording ")),
                  qPrintable(where + QStringLiteral(": ") + line));
         const QString path = line.mid(int(qstrlen("recording ")));
@@ -233,11 +245,11 @@ void TestRecordingCrash::killedWhileRecording()
         most = std::max(most, result.lost());
         partial += result.partialBytes != 0 ? 1 : 0;
     }
-    qInfo("%d kills: frames lost %lld .. %lld (one writer batch is %lld frames, the program holds at most "
-          "%lld); "
-          "%d files ended in a partial frame",
+    qInfo("%d kills: frames lost %lld .. %lld; one writer batch is %lld frames, the program holds %lld "
+          "(%lld allowed on a loaded machine); %d files ended in a partial frame",
           int(results.size()), static_cast<long long>(least), static_cast<long long>(most),
-          static_cast<long long>(batchFrames), static_cast<long long>(heldFrames), partial);
+          static_cast<long long>(batchFrames), static_cast<long long>(heldFrames),
+          static_cast<long long>(mostLost), partial);
     dir.setAutoRemove(true);
 }
 

@@ -127,6 +127,7 @@ void TestRecordingUnplug::unplugWhileRecording()
 
     uint64_t fewest = UINT64_MAX;
     uint64_t most = 0;
+    int64_t mostMissing = 0;
     for (int trial = 0; trial < trials; ++trial)
     {
         const int unplugMs = int(random.bounded(latestUnplugMs + 1));
@@ -163,6 +164,7 @@ void TestRecordingUnplug::unplugWhileRecording()
         QVERIFY2(shown.contains(storedText + directory), qPrintable(where + ": " + shown.join(" | ")));
         QTRY_VERIFY2_WITH_TIMEOUT(!live.window().isDeviceReady(), qPrintable(where), generousMs);
         QCOMPARE(live.window().hardwareStatusText(), notFoundText);
+        QCOMPARE(live.action("hardwareStatus")->toolTip(), notFoundText);
         QVERIFY(LiveWindow::showsIcon(live.action("hardwareStatus"), ":/MainApp/pix/hw_problem.png"));
         QVERIFY(!live.action("actionAcquisitionStart")->isEnabled());
 
@@ -183,6 +185,7 @@ void TestRecordingUnplug::unplugWhileRecording()
                                         .arg(recording.check.frames)));
         fewest = std::min(fewest, recording.check.frames);
         most = std::max(most, recording.check.frames);
+        mostMissing = std::max(mostMissing, sent - int64_t(recording.check.frames));
 
         // Plugged in again, the device is found by itself.
         QVERIFY2(live.device().port().plug(), qPrintable(where));
@@ -192,8 +195,9 @@ void TestRecordingUnplug::unplugWhileRecording()
         QVERIFY(LiveWindow::showsIcon(live.action("hardwareStatus"), ":/MainApp/pix/hw_ok.png"));
         QVERIFY(live.action("actionAcquisitionStart")->isEnabled());
     }
-    qInfo("%d unplugs: every file complete, %llu .. %llu frames", trials,
-          static_cast<unsigned long long>(fewest), static_cast<unsigned long long>(most));
+    qInfo("%d unplugs: every file complete, %llu .. %llu frames, at most %lld of the frames sent missing",
+          trials, static_cast<unsigned long long>(fewest), static_cast<unsigned long long>(most),
+          static_cast<long long>(mostMissing));
 }
 
 KVRL_GUITEST_MAIN(TestRecordingUnplug)
