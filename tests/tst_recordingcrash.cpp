@@ -2,8 +2,12 @@
 // recording from the standalone virtual device at the top load) is killed with SIGKILL at random
 // moments of its recording. Each file then still carries the count the header holds until a recording
 // ends, "kavrel-zdf repair" completes it, it verifies, every frame in it is the device's from the first
-// on, and it lacks at most what the program held in memory: the frames handed to the writer since its
-// last pass and those of the update tick not yet handed over.
+// on, and it lacks at most the writer's last batch: every frame the window had handed to the recorder a
+// writer pass before the kill is in the file.
+//
+// The frames lost against what the device had sent are reported as well; they also hold what the
+// window had not yet taken from the stream, which grows while the window falls behind on a loaded
+// machine.
 //
 // The moments come from a seeded generator; the seed is printed. KVRL_FAULT_SEED replays a run,
 // KVRL_FAULT_TRIALS changes the number of kills.
@@ -18,6 +22,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <sys/types.h>
 
@@ -32,19 +37,23 @@ const int generousMs = 20000;
 const uint32_t rate = 4000;
 const QList<float> gains = {1, 2, 4, 8, 1, 2, 1, 16};
 
-// What the program holds that is not yet in the file: the writer's batch, gathered over one pass of the
-// writer (100 ms), and the frames of the current update tick (40 ms) with the device block on its way
-// (10 ms). On a loaded machine the writer or the tick may wake up late by about as much again.
+// The writer takes what the window handed over every 100 ms; on a loaded machine it may wake up late by
+// about as much again. A frame handed over earlier than that before the kill is in the file.
 const int writerPassMs = 100;
-const int tickMs = 40;
-const int blockMs = 10;
 const int lateWakeMs = 100;
 const int64_t batchFrames = int64_t(rate) * writerPassMs / 1000;
-const int64_t heldFrames = int64_t(rate) * (writerPassMs + tickMs + blockMs) / 1000;
-const int64_t mostLost = int64_t(rate) * (writerPassMs + tickMs + blockMs + lateWakeMs) / 1000;
+// The device sends a block of frames every 10 ms.
+const int64_t blockFrames = int64_t(rate) * 10 / 1000;
 
 // The kills fall within this time after the recording started.
 const int latestKillMs = 3000;
+
+// The system's monotonic clock, which the killed program reports its progress in.
+qint64 monotonicMs()
+{
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+}
 
 int environmentNumber(const char* name, int fallback)
 {
@@ -123,11 +132,27 @@ private:
 struct tTrial
 {
     int killMs = 0;
-    int64_t sent = 0;
-    int64_t recorded = 0;
+    int64_t sent = 0;        // frames the device had sent
+    int64_t handed = 0;      // frames the window had handed to the recorder, as last reported
+    int64_t handedEarly = 0; // the same a writer pass (and a late wake-up) before the kill
+    int64_t recorded = 0;    // frames in the file
     uint32_t partialBytes = 0;
     int64_t lost() const { return sent - recorded; }
+    int64_t lostByWriter() const { return std::max<int64_t>(handed - recorded, 0); }
 };
+
+// The program's "handed <frames> <ms>" lines: the frames handed to the recorder by each moment.
+QList<QPair<int64_t, qint64>> handedReports(QProcess& program)
+{
+    QList<QPair<int64_t, qint64>> reports;
+    for (const QByteArray& line : program.readAllStandardOutput().split('\n'))
+    {
+        const QList<QByteArray> words = line.trimmed().split(' ');
+        if (words.size() == 3 && words[0] == "handed")
+            reports.append({words[1].toLongLong(), words[2].toLongLong()});
+    }
+    return reports;
+}
 
 } // namespace
 
@@ -200,9 +225,16 @@ void TestRecordingCrash::killedWhileRecording()
         QTest::qWait(result.killMs);
         result.sent = device.framesSent();
         QVERIFY2(result.sent >= 0, qPrintable(where));
+        const qint64 killedAt = monotonicMs();
         QVERIFY2(::kill(pid_t(program.processId()), SIGKILL) == 0, qPrintable(where));
         QVERIFY2(program.waitForFinished(generousMs), qPrintable(where));
         QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+        for (const auto& report : handedReports(program))
+        {
+            result.handed = std::max(result.handed, report.first);
+            if (report.second <= killedAt - writerPassMs - lateWakeMs)
+                result.handedEarly = std::max(result.handedEarly, report.first);
+        }
 
         // Until the recording ends, the header keeps the count it was written with.
         const tDeviceRecording left = readDeviceRecording(path, rate, gains);
@@ -222,13 +254,19 @@ void TestRecordingCrash::killedWhileRecording()
         QVERIFY2(repaired.complete(), qPrintable(where + QString::fromStdString(": " + repaired.describe())));
         QCOMPARE(repaired.check.headerCount, repaired.check.frames);
         result.recorded = int64_t(repaired.check.frames);
-        qInfo("%s: device sent %lld frames, the file holds %lld (partial frame: %u bytes), lost %lld",
-              qPrintable(where), static_cast<long long>(result.sent), static_cast<long long>(result.recorded),
-              result.partialBytes, static_cast<long long>(result.lost()));
-        QVERIFY2(result.lost() >= 0 && result.lost() <= mostLost,
-                 qPrintable(where + QStringLiteral(": lost %1 frames, more than the %2 the program may hold")
-                                        .arg(result.lost())
-                                        .arg(mostLost)));
+        qInfo("%s: device sent %lld frames, the window handed %lld to the recorder, the file holds %lld "
+              "(partial frame: %u bytes): lost %lld, %lld of them handed over",
+              qPrintable(where), static_cast<long long>(result.sent), static_cast<long long>(result.handed),
+              static_cast<long long>(result.recorded), result.partialBytes,
+              static_cast<long long>(result.lost()), static_cast<long long>(result.lostByWriter()));
+        QVERIFY2(result.recorded >= result.handedEarly,
+                 qPrintable(where + QStringLiteral(": %1 frames had been handed to the recorder %2 ms before "
+                                                   "the kill, the file holds %3")
+                                        .arg(result.handedEarly)
+                                        .arg(writerPassMs + lateWakeMs)
+                                        .arg(result.recorded)));
+        QVERIFY2(result.recorded <= result.sent + blockFrames,
+                 qPrintable(where + QStringLiteral(": more frames in the file than the device sent")));
         results.append(result);
 
         // The next program finds the device as after a power-on.
@@ -238,18 +276,22 @@ void TestRecordingCrash::killedWhileRecording()
 
     int64_t least = INT64_MAX;
     int64_t most = 0;
+    int64_t leastByWriter = INT64_MAX;
+    int64_t mostByWriter = 0;
     int partial = 0;
     for (const tTrial& result : results)
     {
         least = std::min(least, result.lost());
         most = std::max(most, result.lost());
+        leastByWriter = std::min(leastByWriter, result.lostByWriter());
+        mostByWriter = std::max(mostByWriter, result.lostByWriter());
         partial += result.partialBytes != 0 ? 1 : 0;
     }
-    qInfo("%d kills: frames lost %lld .. %lld; one writer batch is %lld frames, the program holds %lld "
-          "(%lld allowed on a loaded machine); %d files ended in a partial frame",
+    qInfo("%d kills: frames lost %lld .. %lld of those the device sent, %lld .. %lld of those handed to the "
+          "recorder (one writer batch is %lld frames); %d files ended in a partial frame",
           int(results.size()), static_cast<long long>(least), static_cast<long long>(most),
-          static_cast<long long>(batchFrames), static_cast<long long>(heldFrames),
-          static_cast<long long>(mostLost), partial);
+          static_cast<long long>(leastByWriter), static_cast<long long>(mostByWriter),
+          static_cast<long long>(batchFrames), partial);
     dir.setAutoRemove(true);
 }
 

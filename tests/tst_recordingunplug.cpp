@@ -1,8 +1,9 @@
 // A recording survives the device being unplugged. The main window records from the virtual device at
 // the top load, and the device is unplugged at random moments of the recording. Each time the
 // acquisition stops, the file is complete (its count equals its frames, it verifies, every frame is the
-// device's from the first on), the status bar names the directory, the hardware status shows the lost
-// device, and after the plug the connection comes back by itself and the next recording runs.
+// device's from the first on) and holds every frame the program had received from the port, the
+// status bar names the directory, the hardware status shows the lost device, and after the plug the
+// connection comes back by itself and the next recording runs.
 //
 // The moments come from a seeded generator; the seed is printed. KVRL_FAULT_SEED replays a run,
 // KVRL_FAULT_TRIALS changes the number of unplugs.
@@ -17,6 +18,8 @@
 #include "kvrl_logcapture.h"
 #include "kvrl_modaldriver.h"
 #include "kvrl_recording.h"
+#include "kvrl_serialcom.h"
+#include "kvrl_streamdecoder.h"
 
 #include <QAction>
 #include <QDir>
@@ -43,8 +46,38 @@ const QString storedText = "Daten gespeichert in: ";
 const uint32_t rate = 4000;
 const QList<float> gains = {1, 2, 4, 8, 1, 2, 1, 16};
 
-// Frames on their way from the device to the program at any moment: about two device blocks of 10 ms.
-const int64_t lineFrames = int64_t(rate) * 20 / 1000;
+// Frames the program received: the stream bytes its port delivered, decoded as the device object
+// decodes them.
+class ReceivedFrames : public QObject
+{
+public:
+    explicit ReceivedFrames(Hardware& hardware)
+    {
+        _decoder.setWordsPerFrame(uint32_t(gains.size()) + 1);
+        // The device object makes a new port connection at every connection attempt.
+        SerialCom* port = hardware.findChild<SerialCom*>();
+        if (port)
+            QObject::connect(port, &SerialCom::onDataReady, this,
+                             [this](const QByteArray& data)
+                             { _decoder.decode(data.constData(), size_t(data.size())); });
+        _connected = port != nullptr;
+    }
+
+    bool isConnected() const { return _connected; }
+
+    uint64_t count()
+    {
+        uint32_t words[StreamDecoder::maxWordsPerFrame];
+        while (_decoder.takeFrame(words))
+            ++_frames;
+        return _frames;
+    }
+
+private:
+    StreamDecoder _decoder;
+    uint64_t _frames = 0;
+    bool _connected = false;
+};
 
 // The unplugs fall within this time after the recording started.
 const int latestUnplugMs = 3000;
@@ -127,8 +160,12 @@ void TestRecordingUnplug::unplugWhileRecording()
 
     uint64_t fewest = UINT64_MAX;
     uint64_t most = 0;
-    int64_t mostMissing = 0;
-    for (int trial = 0; trial < trials; ++trial)
+    int64_t mostOnLine = 0;
+    // A machine that stalls the device for longer than the device object waits for the stream ends the
+    // recording as a lost connection before the unplug; such a recording is checked, but the unplug is
+    // made again.
+    int stalled = 0;
+    for (int trial = 0, unplugged = 0; unplugged < trials; ++trial)
     {
         const int unplugMs = int(random.bounded(latestUnplugMs + 1));
         const QString where =
@@ -138,6 +175,8 @@ void TestRecordingUnplug::unplugWhileRecording()
         live.window().configuration()->storageDir = name.toStdString();
         const QString directory = work + "/" + name;
 
+        ReceivedFrames received(live.hardware());
+        QVERIFY2(received.isConnected(), qPrintable(where));
         live.trigger("actionAcquisitionStart");
         live.trigger("actionAcquisitionRecord");
         QVERIFY2(live.window().isRecording(), qPrintable(where));
@@ -146,6 +185,23 @@ void TestRecordingUnplug::unplugWhileRecording()
         log.clear();
 
         QTest::qWait(unplugMs);
+        if (!live.window().isRecording())
+        {
+            const tDeviceRecording recording = readDeviceRecording(path, rate, gains);
+            QVERIFY2(recording.complete(),
+                     qPrintable(where + ": " + QString::fromStdString(recording.describe())));
+            qInfo("%s: the stream stalled and the recording ended before the unplug (%llu frames, complete); "
+                  "the unplug is made again",
+                  qPrintable(where), static_cast<unsigned long long>(recording.check.frames));
+            QVERIFY2(log.contains("[debug]   lost connection to device, stop data acquisition"),
+                     qPrintable(where));
+            QVERIFY2(++stalled <= trials / 4, qPrintable(where + ": the stream stalled too often"));
+            QTRY_VERIFY2_WITH_TIMEOUT(live.window().isDeviceReady() &&
+                                          live.hardware().state() == Hardware::Ready,
+                                      qPrintable(where), generousMs);
+            continue;
+        }
+        ++unplugged;
         // Frames sent since the stream started; the index stays from an earlier stream until it starts.
         const int64_t sent = live.device().withDevice(
             [](VirtualDevice& device)
@@ -175,17 +231,17 @@ void TestRecordingUnplug::unplugWhileRecording()
         QCOMPARE(recording.countText, std::to_string(recording.check.frames));
         const tToolRun verify = runZdf({"verify", path});
         QVERIFY2(verify.exitCode == 0, qPrintable(where + "\n" + QString::fromUtf8(verify.out + verify.err)));
-        qInfo("%s: %llu frames, complete; the device sent %lld", qPrintable(where),
-              static_cast<unsigned long long>(recording.check.frames), static_cast<long long>(sent));
-        // What the program had received went into the file; only what was still on the line when it
-        // went dead may be missing.
-        QVERIFY2(sent - int64_t(recording.check.frames) <= lineFrames,
-                 qPrintable(where + QString(": the device sent %1 frames, the file holds %2")
-                                        .arg(sent)
-                                        .arg(recording.check.frames)));
+        // Everything the program had received went into the file; what was still on the line went with
+        // the device.
+        const uint64_t receivedFrames = received.count();
+        qInfo("%s: the device sent %lld frames, the program received %llu, the file holds %llu",
+              qPrintable(where), static_cast<long long>(sent),
+              static_cast<unsigned long long>(receivedFrames),
+              static_cast<unsigned long long>(recording.check.frames));
+        QCOMPARE(recording.check.frames, receivedFrames);
         fewest = std::min(fewest, recording.check.frames);
         most = std::max(most, recording.check.frames);
-        mostMissing = std::max(mostMissing, sent - int64_t(recording.check.frames));
+        mostOnLine = std::max(mostOnLine, sent - int64_t(receivedFrames));
 
         // Plugged in again, the device is found by itself.
         QVERIFY2(live.device().port().plug(), qPrintable(where));
@@ -195,9 +251,11 @@ void TestRecordingUnplug::unplugWhileRecording()
         QVERIFY(LiveWindow::showsIcon(live.action("hardwareStatus"), ":/MainApp/pix/hw_ok.png"));
         QVERIFY(live.action("actionAcquisitionStart")->isEnabled());
     }
-    qInfo("%d unplugs: every file complete, %llu .. %llu frames, at most %lld of the frames sent missing",
-          trials, static_cast<unsigned long long>(fewest), static_cast<unsigned long long>(most),
-          static_cast<long long>(mostMissing));
+    qInfo(
+        "%d unplugs: every file complete with every frame received, %llu .. %llu frames; at most %lld of "
+        "the frames sent were lost on the line; %d recordings ended by a stalled stream before their unplug",
+        trials, static_cast<unsigned long long>(fewest), static_cast<unsigned long long>(most),
+        static_cast<long long>(mostOnLine), stalled);
 }
 
 KVRL_GUITEST_MAIN(TestRecordingUnplug)

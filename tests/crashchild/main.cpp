@@ -1,6 +1,8 @@
 // A program to be killed: the main window and the device object as the program runs them, recording
 // from the device that KAVREL_PORT names until the process is killed. The recording crash test starts
 // it, waits for the line "recording <path>" on standard output and kills it at a moment of its choice.
+// While it records, a line "handed <frames> <ms>" says how many frames the window had handed to the
+// recorder by that moment of the system's monotonic clock (std::chrono::steady_clock).
 //
 //   kvrl-crash-child WORKDIR RATE GAIN0,GAIN1,...
 //
@@ -19,6 +21,7 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 
 using namespace kvrl;
@@ -42,6 +45,12 @@ protected:
 private:
     QString _projectPath;
 };
+
+qint64 monotonicMs()
+{
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+}
 
 void say(const QString& line)
 {
@@ -131,6 +140,22 @@ int main(int argc, char** argv)
                                      say(QStringLiteral("failed: no recording"));
                              });
             poll.start(10);
+
+            // The recorder's count of words handed to its writer, in frames, each time it has grown.
+            QTimer handed;
+            uint32_t lastWords = 0;
+            QObject::connect(&handed, &QTimer::timeout,
+                             [&]()
+                             {
+                                 const uint32_t words = window.recorder()->samples();
+                                 if (!window.isRecording() || words == lastWords)
+                                     return;
+                                 lastWords = words;
+                                 say(QStringLiteral("handed %1 %2")
+                                         .arg(words / (uint32_t(gains.size()) + 1))
+                                         .arg(monotonicMs()));
+                             });
+            handed.start(5);
             QTimer::singleShot(readyTimeoutMs,
                                [&]()
                                {
