@@ -10,7 +10,7 @@
 // machine.
 //
 // The moments come from a seeded generator; the seed is printed. KVRL_FAULT_SEED replays a run,
-// KVRL_FAULT_TRIALS changes the number of kills.
+// KVRL_FAULT_TRIALS changes the number of kills per configuration.
 
 #include "kvrl_devicerecording.h"
 #include "kvrl_recording.h"
@@ -33,17 +33,12 @@ namespace
 
 const int generousMs = 20000;
 
-// The top load: eight channels at 4000 Hz.
-const uint32_t rate = 4000;
-const QList<float> gains = {1, 2, 4, 8, 1, 2, 1, 16};
-
 // The writer takes what the window handed over every 100 ms; on a loaded machine it may wake up late by
 // about as much again. A frame handed over earlier than that before the kill is in the file.
 const int writerPassMs = 100;
 const int lateWakeMs = 100;
-const int64_t batchFrames = int64_t(rate) * writerPassMs / 1000;
 // The device sends a block of frames every 10 ms.
-const int64_t blockFrames = int64_t(rate) * 10 / 1000;
+const int blockMs = 10;
 
 // The kills fall within this time after the recording started.
 const int latestKillMs = 3000;
@@ -161,11 +156,26 @@ class TestRecordingCrash : public QObject
     Q_OBJECT
 
 private slots:
+    void killedWhileRecording_data();
     void killedWhileRecording();
 };
 
+void TestRecordingCrash::killedWhileRecording_data()
+{
+    QTest::addColumn<uint32_t>("rate");
+    QTest::addColumn<QList<float>>("gains");
+    QTest::newRow("top load: 8 channels at 4000 Hz") << 4000u << QList<float>{1, 2, 4, 8, 1, 2, 1, 16};
+    // A batch of 400 bytes: the file stream keeps it unless it is flushed.
+    QTest::newRow("smallest batches: 1 channel at 500 Hz") << 500u << QList<float>{2};
+}
+
 void TestRecordingCrash::killedWhileRecording()
 {
+    QFETCH(uint32_t, rate);
+    QFETCH(QList<float>, gains);
+    const int64_t batchFrames = int64_t(rate) * writerPassMs / 1000;
+    const int64_t blockFrames = int64_t(rate) * blockMs / 1000;
+
     const int trials = environmentNumber("KVRL_FAULT_TRIALS", 20);
     const quint32 seed =
         quint32(environmentNumber("KVRL_FAULT_SEED", int(QRandomGenerator::global()->generate() >> 1)));
