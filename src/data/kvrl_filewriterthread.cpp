@@ -108,7 +108,10 @@ void FileWriterThread::writeFrames(std::vector<int32_t>& words)
         file.stream.write(reinterpret_cast<const char*>(words.data()),
                           static_cast<std::streamsize>(whole * sizeof(int32_t)));
         // Flushed per batch: a full disk shows up while recording, and what
-        // has been recorded is on disk should the program end abnormally.
+        // has been written is with the operating system, so a program that
+        // dies (even by SIGKILL) loses at most the frames it still held. The
+        // count stays "0" until complete() patches it; kavrel-zdf repair
+        // restores it from the frames.
         file.stream.flush();
         if (file.stream.fail())
             reportFailure("writing");
