@@ -35,6 +35,7 @@ private slots:
     void knownWordsReadBackByteByByte();
     void unflushedWordsDoNotReachTheNextFile();
     void destructionCompletesTheFile();
+    void recordingsInOneSecondKeepEachOther();
     void preambleHeadsDownloadedFile_data();
     void preambleHeadsDownloadedFile();
 
@@ -393,6 +394,47 @@ void TestDataStorage::destructionCompletesTheFile()
     const QByteArray file = test::readFile(path(QStringLiteral("d.zdf")));
     QCOMPARE(bodyWords(file), (std::vector<int32_t>{7, 8}));
     QCOMPARE(countField(file), QByteArray("1"));
+}
+
+void TestDataStorage::recordingsInOneSecondKeepEachOther()
+{
+    // Live recordings are named by their start second. Files already holding
+    // the names of this second and the next ones (an earlier recording, made
+    // a moment ago) must survive new recordings started now.
+    const QString dir = path(QStringLiteral("rec"));
+    QVERIFY(QDir().mkpath(dir));
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList taken;
+    for (int second = 0; second < 3; ++second)
+    {
+        const QString name = QString::fromStdString(
+            DataStorage::recordingPath(dir.toStdString(), "T", now.addSecs(second)));
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("earlier recording");
+        taken << name;
+    }
+
+    DataStorage storage;
+    QVERIFY(storage.setup(dir.toStdString(), "T"));
+    QStringList written;
+    for (int32_t index = 1; index <= 2; ++index)
+    {
+        QVERIFY(storage.start(firstActive(1), 1000, ""));
+        storage.push(index);
+        storage.push(100 + index);
+        storage.flush();
+        storage.stop();
+        written << QString::fromStdString(storage.filePath());
+    }
+
+    for (const QString& name : taken)
+        QCOMPARE(test::readFile(name), QByteArray("earlier recording"));
+    QVERIFY(!taken.contains(written[0]) && !taken.contains(written[1]));
+    QVERIFY(written[0] != written[1]);
+    QCOMPARE(bodyWords(test::readFile(written[0])), (std::vector<int32_t>{1, 101}));
+    QCOMPARE(bodyWords(test::readFile(written[1])), (std::vector<int32_t>{2, 102}));
+    QCOMPARE(QDir(dir).entryList(QDir::Files).size(), 5);
 }
 
 void TestDataStorage::preambleHeadsDownloadedFile_data()

@@ -99,7 +99,7 @@ bool DataStorage::start(const std::list<Configuration::tChannel>& channels, int 
     _failed = false;
     _staging.clear();
 
-    _path = _directory.empty() ? _name : recordingPath(_directory, _name, startTime());
+    _path = _directory.empty() ? _name : freeRecordingPath(recordingPath(_directory, _name, startTime()));
 
     auto* file = new tOutputFile();
     file->stream.open(std::filesystem::u8path(_path), std::ios::out | std::ios::trunc | std::ios::binary);
@@ -205,6 +205,29 @@ std::string DataStorage::recordingPath(const std::string& directory, const std::
         path += prefix + "-";
     path += startTime.toString(QStringLiteral("yyyy.MM.dd-HH-mm-ss")).toStdString();
     return path + ".zdf";
+}
+
+// Live recordings are named by the second they start in, so two recordings
+// started within one second would share a name, and opening the second one
+// would wipe the first. A name that is taken gets a counter before the
+// extension instead: "...-14-07-09_2.zdf", "..._3.zdf" and so on. A path the
+// user chose (setupFile) is written as given.
+std::string DataStorage::freeRecordingPath(const std::string& path)
+{
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::u8path(path), error))
+        return path;
+    const std::string stem = path.substr(0, path.size() - 4);
+    for (int counter = 2;; ++counter)
+    {
+        std::string candidate = stem + "_" + std::to_string(counter) + ".zdf";
+        if (!std::filesystem::exists(std::filesystem::u8path(candidate), error))
+        {
+            appLog.select(Log::Warning) << "recording file name already taken, recording to " << candidate
+                                        << std::endl;
+            return candidate;
+        }
+    }
 }
 
 // The one place where a recording reads the wall clock: the local time that

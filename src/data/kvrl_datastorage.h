@@ -113,6 +113,7 @@ private:
 
     static tDeviceInfo deviceInfo();
     static QDateTime startTime();
+    static std::string freeRecordingPath(const std::string& path);
 
     bool writeHeader(const std::list<Configuration::tChannel>& channels, const std::string& name,
                      const tDeviceInfo& device);
