@@ -18,6 +18,7 @@
 #include "virtualdevice/kvrl_virtualdeviceport.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -202,15 +203,28 @@ void BenchDownload::download()
                          success = ok;
                      });
 
+    // The download runs in an event loop that sleeps until there is
+    // something to do, as the program's does (the test library's waiting
+    // would look at the events only every 10 ms).
+    QEventLoop loop;
+    QObject::connect(&hardware, &Hardware::onDataStoreResults, &loop,
+                     [&](bool ok, bool finish, uint)
+                     {
+                         if (finish || !ok)
+                             loop.quit();
+                     });
+    QTimer::singleShot(600000, &loop, &QEventLoop::quit);
     QBENCHMARK_ONCE
     {
         timer.start();
         QVERIFY(hardware.storeData(path));
-        QTRY_VERIFY_WITH_TIMEOUT(finished, 600000);
+        loop.exec();
+        QVERIFY(finished);
     }
     const qint64 totalMs = timer.elapsed();
     memoryProbe.stop();
-    peakKiB = std::max(peakKiB, residentKiB());
+    const long endKiB = residentKiB();
+    peakKiB = std::max(peakKiB, endKiB);
     QVERIFY(success);
     QCOMPARE(QFileInfo(path).size(), static_cast<qint64>(hardware.devicePreamble().size() + _frames * 36));
     QFile::remove(path);
@@ -229,8 +243,9 @@ void BenchDownload::download()
     qInfo(
         "download: %.0f frames/s in the data phase (%.2f of the raw pty rate), %.0f frames/s from the start",
         dataPhase, _rawFramesPerSecond > 0 ? dataPhase / _rawFramesPerSecond : 0.0, overall);
-    qInfo("resident memory: %ld KiB before, %ld KiB at most during the download (+%ld KiB)", startKiB,
-          peakKiB, peakKiB - startKiB);
+    qInfo("resident memory: %ld KiB before, %ld KiB at most during the download (+%ld KiB), %ld KiB at its "
+          "end",
+          startKiB, peakKiB, peakKiB - startKiB, endKiB);
 }
 
 QTEST_MAIN(BenchDownload)

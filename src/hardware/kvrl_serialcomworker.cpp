@@ -6,6 +6,7 @@
 #include <QMutexLocker>
 #include <QSerialPort>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -20,6 +21,11 @@ const int writeWaitMs = 100;
 const int responseWaitMs = 300;
 const int silentWaitsAllowed = 2; // the third silent wait gives up
 const int streamWaitMs = 300;
+// How long a worker with a full receive buffer waits for the GUI thread to
+// take it before it looks at its flags again.
+const unsigned long roomWaitMs = 50;
+// Room for the reads that fill a receive buffer beyond its limit.
+const int readReserve = 64 * 1024;
 const uint32_t rtsProbeInterval = 32;
 
 // Commands are logged as C strings: everything up to the first zero byte.
@@ -83,6 +89,26 @@ void SerialComWorker::enqueueCommand(const QByteArray& data, bool expectResponse
     command.binary = false;
     QMutexLocker lock(&_queueMutex);
     _commandQueue.enqueue(command);
+}
+
+void SerialComWorker::takeData(QByteArray& data)
+{
+    // data becomes the buffer for the next bytes. Emptied, it keeps its
+    // memory, unless a receiver still holds on to its contents.
+    data.resize(0);
+    {
+        QMutexLocker lock(&_receivedMutex);
+        data.swap(_received);
+        _arrivalSignalled = false;
+    }
+    _receivedRoom.wakeAll();
+}
+
+void SerialComWorker::requestQuit()
+{
+    _quitRequested = true;
+    QMutexLocker lock(&_receivedMutex);
+    _receivedRoom.wakeAll();
 }
 
 void SerialComWorker::enqueueBinaryBlock(const QByteArray& data)
@@ -188,14 +214,48 @@ void SerialComWorker::run()
 
 void SerialComWorker::serveStream()
 {
-    QSerialPort* port = _p_port.load();
-    if (waitForData(streamWaitMs))
     {
-        emit onDataReady(port->readAll());
+        QMutexLocker lock(&_receivedMutex);
+        if (_received.size() >= receiveLimit)
+        {
+            // The GUI thread is behind: the bytes wait in the port until it
+            // has taken these. That is no silence of the device.
+            _receivedRoom.wait(&_receivedMutex, roomWaitMs);
+            return;
+        }
+    }
+    // Bytes that the port has read already would not end a wait for more.
+    if (_p_port.load()->bytesAvailable() > 0 || waitForData(streamWaitMs))
+    {
+        gatherReceived();
         return;
     }
     appLog.select(Log::Debug) << "Boeseboese" << std::endl;
     emit onDataTimeout();
+}
+
+// Appends what the port has read to the received bytes, and tells the GUI
+// thread unless it has been told already.
+void SerialComWorker::gatherReceived()
+{
+    QSerialPort* port = _p_port.load();
+    bool notify = false;
+    {
+        QMutexLocker lock(&_receivedMutex);
+        const int had = _received.size();
+        const int available = static_cast<int>(std::min<qint64>(port->bytesAvailable(), receiveLimit));
+        // Reserved once: the buffers that go back and forth keep their memory.
+        if (_received.capacity() < had + available)
+            _received.reserve(std::max(receiveLimit + readReserve, had + available));
+        _received.resize(had + available);
+        const qint64 count = port->read(_received.data() + had, available);
+        _received.resize(had + static_cast<int>(std::max<qint64>(count, 0)));
+        notify = !_arrivalSignalled && !_received.isEmpty();
+        if (notify)
+            _arrivalSignalled = true;
+    }
+    if (notify)
+        emit onDataArrived();
 }
 
 bool SerialComWorker::takeCommand(tCommand& command)
