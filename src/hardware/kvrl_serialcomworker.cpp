@@ -24,7 +24,8 @@ const int streamWaitMs = 300;
 // How long a worker with a full receive buffer waits for the GUI thread to
 // take it before it looks at its flags again.
 const unsigned long roomWaitMs = 50;
-// Room for the reads that fill a receive buffer beyond its limit.
+// The smallest receive buffer, and the room for the read that takes one
+// beyond its limit.
 const int readReserve = 64 * 1024;
 const uint32_t rtsProbeInterval = 32;
 
@@ -244,9 +245,12 @@ void SerialComWorker::gatherReceived()
         QMutexLocker lock(&_receivedMutex);
         const int had = _received.size();
         const int available = static_cast<int>(std::min<qint64>(port->bytesAvailable(), receiveLimit));
-        // Reserved once: the buffers that go back and forth keep their memory.
-        if (_received.capacity() < had + available)
-            _received.reserve(std::max(receiveLimit + readReserve, had + available));
+        // Reserved, the buffers that go back and forth keep their memory;
+        // they grow to what the stream needs, up to the limit.
+        const int needed = had + available;
+        if (_received.capacity() < needed)
+            _received.reserve(
+                std::max({needed, std::min(2 * _received.capacity(), receiveLimit + readReserve), readReserve}));
         _received.resize(had + available);
         const qint64 count = port->read(_received.data() + had, available);
         _received.resize(had + static_cast<int>(std::max<qint64>(count, 0)));
