@@ -26,6 +26,7 @@
 #include <QtTest>
 
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <memory>
 #include <poll.h>
@@ -49,6 +50,16 @@ QString benchDir()
 {
     const char* dir = std::getenv("KVRL_BENCH_DIR");
     return dir != nullptr && *dir != '\0' ? QString::fromLocal8Bit(dir) : QStringLiteral("/tmp");
+}
+
+// CPU seconds that all threads of this process have used so far. On a
+// machine busy with other work the wall-clock rates vary a lot from run to
+// run; the CPU time that a transfer costs varies much less.
+double processCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 // Resident memory of this process in KiB.
@@ -141,10 +152,12 @@ void BenchDownload::rawPseudoTerminal()
 
     uint64_t received = 0;
     qint64 elapsedMs = 0;
+    double cpuSeconds = 0.0;
     QBENCHMARK_ONCE
     {
         QElapsedTimer timer;
         timer.start();
+        const double cpuStart = processCpuSeconds();
         QVERIFY(::write(fd, "wav:data?\n", 10) == 10);
         std::vector<char> buffer(65536);
         while (received < expected)
@@ -158,12 +171,13 @@ void BenchDownload::rawPseudoTerminal()
             received += static_cast<uint64_t>(count);
         }
         elapsedMs = timer.elapsed();
+        cpuSeconds = processCpuSeconds() - cpuStart;
     }
     ::close(fd);
     QCOMPARE(received, expected);
     _rawFramesPerSecond = static_cast<double>(_frames) * 1000.0 / std::max<qint64>(1, elapsedMs);
-    qInfo("raw pty: %llu bytes in %lld ms, %.0f frames/s", static_cast<unsigned long long>(received),
-          elapsedMs, _rawFramesPerSecond);
+    qInfo("raw pty: %llu bytes in %lld ms, %.0f frames/s, %.3f CPU seconds", static_cast<unsigned long long>(received),
+          elapsedMs, _rawFramesPerSecond, cpuSeconds);
 }
 
 void BenchDownload::download()
@@ -214,6 +228,7 @@ void BenchDownload::download()
                              loop.quit();
                      });
     QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+    const double cpuStart = processCpuSeconds();
     QBENCHMARK_ONCE
     {
         timer.start();
@@ -222,6 +237,7 @@ void BenchDownload::download()
         QVERIFY(finished);
     }
     const qint64 totalMs = timer.elapsed();
+    const double cpuSeconds = processCpuSeconds() - cpuStart;
     memoryProbe.stop();
     const long endKiB = residentKiB();
     peakKiB = std::max(peakKiB, endKiB);
@@ -243,6 +259,8 @@ void BenchDownload::download()
     qInfo(
         "download: %.0f frames/s in the data phase (%.2f of the raw pty rate), %.0f frames/s from the start",
         dataPhase, _rawFramesPerSecond > 0 ? dataPhase / _rawFramesPerSecond : 0.0, overall);
+    qInfo("download: %.3f CPU seconds from the start to the end (the end's wait for silence included)",
+          cpuSeconds);
     qInfo("resident memory: %ld KiB before, %ld KiB at most during the download (+%ld KiB), %ld KiB at its "
           "end",
           startKiB, peakKiB, peakKiB - startKiB, endKiB);

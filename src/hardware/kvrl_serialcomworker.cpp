@@ -27,6 +27,8 @@ const unsigned long roomWaitMs = 50;
 // The smallest receive buffer, and the room for the read that takes one
 // beyond its limit.
 const int readReserve = 64 * 1024;
+// Received bytes that a flowing stream gathers before the GUI thread is told.
+const int notifyBatch = 128 * 1024;
 const uint32_t rtsProbeInterval = 32;
 
 // Commands are logged as C strings: everything up to the first zero byte.
@@ -226,40 +228,53 @@ void SerialComWorker::serveStream()
         }
     }
     // Bytes that the port has read already would not end a wait for more.
-    if (_p_port.load()->bytesAvailable() > 0 || waitForData(streamWaitMs))
+    QSerialPort* port = _p_port.load();
+    if (port->bytesAvailable() > 0 || waitForData(streamWaitMs))
     {
-        gatherReceived();
+        // While the stream flows on without a pause, what follows at once is
+        // gathered before the GUI thread is told, up to a batch: a fast
+        // stream then wakes it once per batch instead of once per read.
+        int gathered = gatherReceived();
+        while (gathered < notifyBatch && port->waitForReadyRead(0))
+            gathered = gatherReceived();
+        notifyArrival();
         return;
     }
     appLog.select(Log::Debug) << "Boeseboese" << std::endl;
     emit onDataTimeout();
 }
 
-// Appends what the port has read to the received bytes, and tells the GUI
-// thread unless it has been told already.
-void SerialComWorker::gatherReceived()
+// Appends what the port has read to the received bytes; returns how many
+// bytes wait for the GUI thread now.
+int SerialComWorker::gatherReceived()
 {
     QSerialPort* port = _p_port.load();
-    bool notify = false;
+    QMutexLocker lock(&_receivedMutex);
+    const int had = _received.size();
+    const int available = static_cast<int>(std::min<qint64>(port->bytesAvailable(), receiveLimit));
+    // Reserved, the buffers that go back and forth keep their memory; they
+    // grow to what the stream needs, up to the limit.
+    const int needed = had + available;
+    if (_received.capacity() < needed)
+        _received.reserve(
+            std::max({needed, std::min(2 * _received.capacity(), receiveLimit + readReserve), readReserve}));
+    _received.resize(needed);
+    const qint64 count = port->read(_received.data() + had, available);
+    _received.resize(had + static_cast<int>(std::max<qint64>(count, 0)));
+    return _received.size();
+}
+
+// Tells the GUI thread that received bytes wait, unless it has been told
+// already and not yet taken them.
+void SerialComWorker::notifyArrival()
+{
     {
         QMutexLocker lock(&_receivedMutex);
-        const int had = _received.size();
-        const int available = static_cast<int>(std::min<qint64>(port->bytesAvailable(), receiveLimit));
-        // Reserved, the buffers that go back and forth keep their memory;
-        // they grow to what the stream needs, up to the limit.
-        const int needed = had + available;
-        if (_received.capacity() < needed)
-            _received.reserve(
-                std::max({needed, std::min(2 * _received.capacity(), receiveLimit + readReserve), readReserve}));
-        _received.resize(had + available);
-        const qint64 count = port->read(_received.data() + had, available);
-        _received.resize(had + static_cast<int>(std::max<qint64>(count, 0)));
-        notify = !_arrivalSignalled && !_received.isEmpty();
-        if (notify)
-            _arrivalSignalled = true;
+        if (_arrivalSignalled || _received.isEmpty())
+            return;
+        _arrivalSignalled = true;
     }
-    if (notify)
-        emit onDataArrived();
+    emit onDataArrived();
 }
 
 bool SerialComWorker::takeCommand(tCommand& command)

@@ -96,7 +96,8 @@ private:
     void sendCommand(const tCommand& command);
     void collectResponse(const tCommand& command);
     bool waitForData(int msecs);
-    void gatherReceived();
+    int gatherReceived();
+    void notifyArrival();
     tRtsResult assertRequestToSend();
 
     // Written by the GUI thread, read by the worker.
