@@ -1,8 +1,8 @@
 // Downloading 1,000,000 logged frames of 8 channels (36 MB) from the virtual
 // logger over a pseudo-terminal into a raw data file, against reading the same
 // read-out bytes raw from the pseudo-terminal with no program logic. Reports
-// the frames per second of both, their ratio, and the resident memory while
-// the download runs.
+// the frames per second of both, their ratio, the CPU time of both, and the
+// resident memory before, during and at the end of the download.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_download
 //
@@ -176,8 +176,8 @@ void BenchDownload::rawPseudoTerminal()
     ::close(fd);
     QCOMPARE(received, expected);
     _rawFramesPerSecond = static_cast<double>(_frames) * 1000.0 / std::max<qint64>(1, elapsedMs);
-    qInfo("raw pty: %llu bytes in %lld ms, %.0f frames/s, %.3f CPU seconds", static_cast<unsigned long long>(received),
-          elapsedMs, _rawFramesPerSecond, cpuSeconds);
+    qInfo("raw pty: %llu bytes in %lld ms, %.0f frames/s, %.3f CPU seconds",
+          static_cast<unsigned long long>(received), elapsedMs, _rawFramesPerSecond, cpuSeconds);
 }
 
 void BenchDownload::download()

@@ -129,8 +129,8 @@ public:
         std::vector<uint32_t> words(std::max<size_t>(_run, 1) * StreamDecoder::maxWordsPerFrame);
         for (;;)
         {
-            const size_t frames =
-                _run == 0 ? (_decoder.takeFrame(words.data()) ? 1 : 0) : _decoder.takeFrames(words.data(), _run);
+            const size_t frames = _run == 0 ? (_decoder.takeFrame(words.data()) ? 1 : 0)
+                                            : _decoder.takeFrames(words.data(), _run);
             if (frames == 0)
                 break;
             for (size_t f = 0; f < frames; ++f)
