@@ -114,10 +114,13 @@ private:
     QMutex _queueMutex; // guards _commandQueue and nothing else
     QQueue<tCommand> _commandQueue;
 
-    QMutex _receivedMutex;        // guards the three fields below
-    QWaitCondition _receivedRoom; // the GUI thread took the received bytes, or quit was asked
-    QByteArray _received;         // streamed bytes the GUI thread has not yet taken
-    bool _arrivalSignalled = false;
+    // Guards _received and _arrivalSignalled. The worker appends to
+    // _received and sets _arrivalSignalled; the GUI thread takes _received
+    // (swapping in an empty buffer) and clears _arrivalSignalled.
+    QMutex _receivedMutex;
+    QWaitCondition _receivedRoom;   // the GUI thread took the received bytes, or quit was asked
+    QByteArray _received;           // streamed bytes the GUI thread has not yet taken
+    bool _arrivalSignalled = false; // onDataArrived went out and _received has not been taken since
 
     // Worker thread only (the port info is written before the thread starts).
     tPortInfo _portInfo;
