@@ -1,8 +1,8 @@
 // Downloading 1,000,000 logged frames of 8 channels (36 MB) from the virtual
 // logger over a pseudo-terminal into a raw data file, against reading the same
 // read-out bytes raw from the pseudo-terminal with no program logic. Reports
-// the frames per second of both, their ratio, and the resident memory while
-// the download runs.
+// the frames per second of both, their ratio, the CPU time of both, and the
+// resident memory before, during and at the end of the download.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_download
 //
@@ -18,6 +18,7 @@
 #include "virtualdevice/kvrl_virtualdeviceport.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -25,6 +26,7 @@
 #include <QtTest>
 
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <memory>
 #include <poll.h>
@@ -48,6 +50,16 @@ QString benchDir()
 {
     const char* dir = std::getenv("KVRL_BENCH_DIR");
     return dir != nullptr && *dir != '\0' ? QString::fromLocal8Bit(dir) : QStringLiteral("/tmp");
+}
+
+// CPU seconds that all threads of this process have used so far. On a
+// machine busy with other work the wall-clock rates vary a lot from run to
+// run; the CPU time that a transfer costs varies much less.
+double processCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 // Resident memory of this process in KiB.
@@ -140,10 +152,12 @@ void BenchDownload::rawPseudoTerminal()
 
     uint64_t received = 0;
     qint64 elapsedMs = 0;
+    double cpuSeconds = 0.0;
     QBENCHMARK_ONCE
     {
         QElapsedTimer timer;
         timer.start();
+        const double cpuStart = processCpuSeconds();
         QVERIFY(::write(fd, "wav:data?\n", 10) == 10);
         std::vector<char> buffer(65536);
         while (received < expected)
@@ -157,12 +171,13 @@ void BenchDownload::rawPseudoTerminal()
             received += static_cast<uint64_t>(count);
         }
         elapsedMs = timer.elapsed();
+        cpuSeconds = processCpuSeconds() - cpuStart;
     }
     ::close(fd);
     QCOMPARE(received, expected);
     _rawFramesPerSecond = static_cast<double>(_frames) * 1000.0 / std::max<qint64>(1, elapsedMs);
-    qInfo("raw pty: %llu bytes in %lld ms, %.0f frames/s", static_cast<unsigned long long>(received),
-          elapsedMs, _rawFramesPerSecond);
+    qInfo("raw pty: %llu bytes in %lld ms, %.0f frames/s, %.3f CPU seconds",
+          static_cast<unsigned long long>(received), elapsedMs, _rawFramesPerSecond, cpuSeconds);
 }
 
 void BenchDownload::download()
@@ -202,15 +217,30 @@ void BenchDownload::download()
                          success = ok;
                      });
 
+    // The download runs in an event loop that sleeps until there is
+    // something to do, as the program's does (the test library's waiting
+    // would look at the events only every 10 ms).
+    QEventLoop loop;
+    QObject::connect(&hardware, &Hardware::onDataStoreResults, &loop,
+                     [&](bool ok, bool finish, uint)
+                     {
+                         if (finish || !ok)
+                             loop.quit();
+                     });
+    QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+    const double cpuStart = processCpuSeconds();
     QBENCHMARK_ONCE
     {
         timer.start();
         QVERIFY(hardware.storeData(path));
-        QTRY_VERIFY_WITH_TIMEOUT(finished, 600000);
+        loop.exec();
+        QVERIFY(finished);
     }
     const qint64 totalMs = timer.elapsed();
+    const double cpuSeconds = processCpuSeconds() - cpuStart;
     memoryProbe.stop();
-    peakKiB = std::max(peakKiB, residentKiB());
+    const long endKiB = residentKiB();
+    peakKiB = std::max(peakKiB, endKiB);
     QVERIFY(success);
     QCOMPARE(QFileInfo(path).size(), static_cast<qint64>(hardware.devicePreamble().size() + _frames * 36));
     QFile::remove(path);
@@ -229,8 +259,11 @@ void BenchDownload::download()
     qInfo(
         "download: %.0f frames/s in the data phase (%.2f of the raw pty rate), %.0f frames/s from the start",
         dataPhase, _rawFramesPerSecond > 0 ? dataPhase / _rawFramesPerSecond : 0.0, overall);
-    qInfo("resident memory: %ld KiB before, %ld KiB at most during the download (+%ld KiB)", startKiB,
-          peakKiB, peakKiB - startKiB);
+    qInfo("download: %.3f CPU seconds from the start to the end (the end's wait for silence included)",
+          cpuSeconds);
+    qInfo("resident memory: %ld KiB before, %ld KiB at most during the download (+%ld KiB), %ld KiB at its "
+          "end",
+          startKiB, peakKiB, peakKiB - startKiB, endKiB);
 }
 
 QTEST_MAIN(BenchDownload)

@@ -27,6 +27,7 @@ private slots:
     void setupFileWritesExactlyThatPath();
     void headerIsByteExact();
     void framesAcrossFlushes();
+    void producerFarAheadOfTheDisk();
     void indexZeroFramesAreWrittenNotCounted();
     void stopWithoutDataCountsZero();
     void pushOutsideRecordingIsIgnored();
@@ -192,6 +193,38 @@ void TestDataStorage::framesAcrossFlushes()
     QCOMPARE(bodyOffset(file), header);
     QCOMPARE(bodyWords(file), (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
     QCOMPARE(countField(file), QByteArray("3"));
+}
+
+void TestDataStorage::producerFarAheadOfTheDisk()
+{
+    // A download hands over words far faster than a disk takes them, in
+    // flushes larger than what may wait for the writer: flush then waits for
+    // the writer, and the file gets every word in order.
+    DataStorage storage;
+    QVERIFY(storage.setupFile(stdPath(QStringLiteral("d.zdf"))));
+    QVERIFY(storage.start(firstActive(8), 1000, ""));
+    const size_t frames = 600000;
+    std::vector<int32_t> words;
+    words.reserve(frames * 9);
+    for (size_t frame = 0; frame < frames; ++frame)
+    {
+        words.push_back(static_cast<int32_t>(frame + 1));
+        for (int32_t channel = 0; channel < 8; ++channel)
+            words.push_back(static_cast<int32_t>(frame * 8) - channel);
+    }
+    const size_t perFlush = 150000 * 9;
+    for (size_t first = 0; first < words.size(); first += perFlush)
+    {
+        storage.push(words.data() + first, std::min(perFlush, words.size() - first));
+        storage.flush();
+    }
+    storage.stop();
+    QCOMPARE(storage.samples(), uint32_t(words.size()));
+    QVERIFY(!storage.failed());
+
+    const QByteArray file = test::readFile(path(QStringLiteral("d.zdf")));
+    QVERIFY(bodyWords(file) == words);
+    QCOMPARE(countField(file), QByteArray::number(qulonglong(frames)));
 }
 
 void TestDataStorage::indexZeroFramesAreWrittenNotCounted()

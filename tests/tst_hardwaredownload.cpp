@@ -13,6 +13,7 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <memory>
@@ -151,24 +152,38 @@ void TestHardwareDownload::downloadWritesEveryStoredFrame_data()
 {
     QTest::addColumn<std::vector<unsigned>>("channels");
     QTest::addColumn<uint>("frames");
+    QTest::addColumn<int>("holdUpMs"); // the program is busy that long after the first progress report
 
-    QTest::newRow("1000 frames of two channels") << std::vector<unsigned>{1, 6} << 1000u;
+    const std::vector<unsigned> eight{0, 1, 2, 3, 4, 5, 6, 7};
+    QTest::newRow("1000 frames of two channels") << std::vector<unsigned>{1, 6} << 1000u << 0;
     // Several times the decoder's ring.
-    QTest::newRow("100000 frames of eight channels")
-        << std::vector<unsigned>{0, 1, 2, 3, 4, 5, 6, 7} << 100000u;
-    QTest::newRow("nothing stored") << std::vector<unsigned>{3} << 0u;
+    QTest::newRow("100000 frames of eight channels") << eight << 100000u << 0;
+    // The transport holds the device back meanwhile; that is no silence.
+    QTest::newRow("100000 frames of eight channels, the program held up") << eight << 100000u << 1000;
+    QTest::newRow("nothing stored") << std::vector<unsigned>{3} << 0u << 0;
 }
 
 void TestHardwareDownload::downloadWritesEveryStoredFrame()
 {
     QFETCH(std::vector<unsigned>, channels);
     QFETCH(uint, frames);
+    QFETCH(int, holdUpMs);
 
     tDownload download;
     QVERIFY(download.open(channels, frames));
     QVERIFY(download.hardware.hasLoggedData());
     download.device.clearReceived();
     QSignalSpy alive(&download.hardware, &Hardware::onHardwareAlive);
+    bool heldUp = false;
+    QObject::connect(&download.hardware, &Hardware::onDataStoreResults,
+                     [&](bool, bool finish, uint)
+                     {
+                         if (holdUpMs > 0 && !finish && !heldUp)
+                         {
+                             heldUp = true;
+                             QThread::msleep(static_cast<unsigned long>(holdUpMs));
+                         }
+                     });
 
     LogCapture log;
     QVERIFY(download.hardware.storeData(download.path()));
@@ -189,6 +204,7 @@ void TestHardwareDownload::downloadWritesEveryStoredFrame()
     }
     if (frames > 0)
         QVERIFY(store.count() >= 2);
+    QCOMPARE(heldUp, holdUpMs > 0);
 
     QCOMPARE(download.device.commands(),
              (QList<QByteArray>{"digitize?", "wav:preamble?", "wav:data:count?", "wav:data?"}));

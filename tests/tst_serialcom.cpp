@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QThread>
 #include <QtTest>
 
 using namespace kvrl;
@@ -18,6 +19,28 @@ namespace
 {
 
 const int generousMs = 10000;
+
+// The payloads of consecutive '#' blocks, each ended by a line end; empty
+// when the bytes are not such blocks.
+QByteArray blockPayloads(const QByteArray& bytes)
+{
+    QByteArray payloads;
+    int pos = 0;
+    while (pos < bytes.size())
+    {
+        if (bytes.at(pos) != '#' || pos + 2 > bytes.size())
+            return QByteArray();
+        const int digits = bytes.at(pos + 1) - '0';
+        bool ok = false;
+        const int length = bytes.mid(pos + 2, digits).toInt(&ok);
+        const int start = pos + 2 + digits;
+        if (!ok || start + length >= bytes.size() || bytes.at(start + length) != '\n')
+            return QByteArray();
+        payloads += bytes.mid(start, length);
+        pos = start + length + 1;
+    }
+    return payloads;
+}
 
 } // namespace
 
@@ -34,6 +57,7 @@ private slots:
     void binaryBlockGoesOutAsIsWithoutWaiting();
     void commandWaitsWhileStreaming();
     void streamingTimeoutsKeepTheirPaceOnAHungUpPort();
+    void streamWaitsInThePortWhileTheProgramIsBusy();
     void rtsProbeRunsOnTheFirstPass();
     void rtsProbeFindsAnUnpluggedDevice();
     void rtsProbeDisabled();
@@ -171,7 +195,13 @@ void TestSerialCom::giveUpAfterThirdSilentWait()
     timer.start();
     QVERIFY(link.sendCommand("test:noend?", true, false));
     QTRY_COMPARE_WITH_TIMEOUT(responses.count(), 1, generousMs);
-    QVERIFY2(timer.elapsed() >= 600 + 3 * 300 - 100, qPrintable(QString::number(timer.elapsed())));
+    // The three silent waits last 300 ms each at the least. Normally they
+    // follow the last piece, ending about 1500 ms after the command; but a
+    // device thread held up on a loaded machine can leave more than 300 ms
+    // between two pieces, which is a silent wait like any other. Only the
+    // three waits themselves are certain. A worker that counted waits with
+    // data would give up after the third piece, at about 400 ms.
+    QVERIFY2(timer.elapsed() >= 3 * 300, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(responses.at(0).at(0).toBool(), false);
     QCOMPARE(responses.at(0).at(1).toByteArray(), QByteArray("test:noend?"));
     QCOMPARE(responses.at(0).at(2).toByteArray(), QByteArray());
@@ -249,6 +279,47 @@ void TestSerialCom::streamingTimeoutsKeepTheirPaceOnAHungUpPort()
     timeouts.clear();
     QTest::qWait(1500);
     QVERIFY2(timeouts.count() <= 1500 / 300 + 1, qPrintable(QString::number(timeouts.count())));
+}
+
+void TestSerialCom::streamWaitsInThePortWhileTheProgramIsBusy()
+{
+    // A read-out many times what the worker gathers for the program. While
+    // the program takes nothing, the worker stops reading and the device is
+    // held back, instead of all of it piling up in memory; afterwards every
+    // byte arrives, in order.
+    TestDevice device;
+    const uint64_t frames = 200000;
+    VirtualLogger::tLayout layout;
+    layout.channels = {0, 1, 2, 3, 4, 5, 6, 7};
+    device.withDevice(
+        [&](VirtualDevice& d)
+        {
+            d.setIdentity(VirtualDevice::IdentityLogger);
+            d.logger().store("preamble", layout, frames);
+        });
+    SerialCom link;
+    QVERIFY(openLink(link, device));
+    QByteArray received;
+    int largest = 0;
+    QObject::connect(&link, &SerialCom::onDataReady,
+                     [&](const QByteArray& data)
+                     {
+                         received += data;
+                         largest = std::max(largest, data.size());
+                     });
+    QSignalSpy timeouts(&link, &SerialCom::onDataTimeout);
+
+    QVERIFY(link.sendCommand("wav:data?", false, true));
+    QThread::msleep(1500);
+    QVERIFY(device.withDevice([](VirtualDevice& d) { return d.logger().isReadingOut(); }));
+
+    const int bytes = static_cast<int>(frames) * 36;
+    QTRY_VERIFY_WITH_TIMEOUT(blockPayloads(received).size() == bytes, generousMs);
+    QVERIFY(blockPayloads(received) ==
+            device.withDevice([&](VirtualDevice& d) { return d.logger().frames(0, frames); }));
+    QVERIFY2(largest < 2 * SerialComWorker::receiveLimit, qPrintable(QString::number(largest)));
+    // The silence after the read-out tells its end.
+    QTRY_VERIFY_WITH_TIMEOUT(timeouts.count() > 0, generousMs);
 }
 
 void TestSerialCom::rtsProbeRunsOnTheFirstPass()

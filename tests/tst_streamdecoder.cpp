@@ -120,20 +120,21 @@ public:
         }
     }
 
+    // Frames are taken one at a time, or with takeFrames up to this many at once.
+    void takeInRuns(size_t maxFrames) { _run = maxFrames; }
+
     void drain()
     {
-        uint32_t words[StreamDecoder::maxWordsPerFrame];
-        while (_decoder.takeFrame(words))
+        const size_t wordsPerFrame = _channels.size() + 1;
+        std::vector<uint32_t> words(std::max<size_t>(_run, 1) * StreamDecoder::maxWordsPerFrame);
+        for (;;)
         {
-            const uint32_t index = words[0];
-            for (size_t k = 0; k < _channels.size(); ++k)
-            {
-                if (words[k + 1] != static_cast<uint32_t>(_device.stream().channelWord(index, _channels[k])))
-                    ++_mismatches;
-            }
-            if (!_delivered.empty() && index <= _delivered.back())
-                ++_mismatches;
-            _delivered.push_back(index);
+            const size_t frames = _run == 0 ? (_decoder.takeFrame(words.data()) ? 1 : 0)
+                                            : _decoder.takeFrames(words.data(), _run);
+            if (frames == 0)
+                break;
+            for (size_t f = 0; f < frames; ++f)
+                check(words.data() + f * wordsPerFrame);
         }
     }
 
@@ -147,7 +148,21 @@ public:
     }
 
 private:
+    void check(const uint32_t* words)
+    {
+        const uint32_t index = words[0];
+        for (size_t k = 0; k < _channels.size(); ++k)
+        {
+            if (words[k + 1] != static_cast<uint32_t>(_device.stream().channelWord(index, _channels[k])))
+                ++_mismatches;
+        }
+        if (!_delivered.empty() && index <= _delivered.back())
+            ++_mismatches;
+        _delivered.push_back(index);
+    }
+
     std::vector<unsigned> _channels;
+    size_t _run = 0;
     VirtualDevice _device;
     StreamDecoder _decoder;
     int64_t _now = 0;
@@ -157,6 +172,41 @@ private:
 };
 
 const std::vector<unsigned> allChannels = {0, 1, 2, 3, 4, 5, 6, 7};
+
+void injectFault(StreamRig& rig, tFault fault, int channels)
+{
+    switch (fault)
+    {
+    case FaultJunk:
+        rig.device().sendJunk(40);
+        break;
+    case FaultStall:
+    {
+        // A third more than the ring holds.
+        const int periods = 4 * static_cast<int>(SampleRing::capacity) / 3 / (40 * 4 * (channels + 1));
+        for (int i = 0; i < periods; ++i)
+            rig.period(false);
+        break;
+    }
+    case FaultCorruptHeader:
+        rig.device().corruptNextBlockHeader();
+        break;
+    case FaultLineDrop:
+        rig.device().dropNext(50, 300);
+        break;
+    case FaultHeaderDrop:
+        rig.device().dropNext(3);
+        break;
+    case FaultLostChunk:
+        rig.period(true, true);
+        break;
+    case FaultIndexGap:
+        rig.device().stream().skipIndices(5);
+        break;
+    case FaultNone:
+        break;
+    }
+}
 
 } // namespace
 
@@ -175,6 +225,8 @@ private slots:
     void framesNeedWordsPerFrame();
     void recovery_data();
     void recovery();
+    void takingFramesInRuns_data();
+    void takingFramesInRuns();
     void rampingChannelIsNoIndex();
     void resetForgetsEverything();
 };
@@ -381,38 +433,9 @@ void TestStreamDecoder::recovery()
     QVERIFY(!rig.delivered().empty());
     QCOMPARE(rig.decoder().framesLost(), uint64_t(0));
 
-    switch (fault)
-    {
-    case FaultJunk:
-        rig.device().sendJunk(40);
-        break;
-    case FaultStall:
-    {
-        // A third more than the ring holds.
-        const int periods = 4 * static_cast<int>(SampleRing::capacity) / 3 / (40 * 4 * (channels + 1));
-        for (int i = 0; i < periods; ++i)
-            rig.period(false);
+    injectFault(rig, fault, channels);
+    if (fault == FaultStall)
         QVERIFY(rig.decoder().bytesInRing() > SampleRing::capacity - 4000);
-        break;
-    }
-    case FaultCorruptHeader:
-        rig.device().corruptNextBlockHeader();
-        break;
-    case FaultLineDrop:
-        rig.device().dropNext(50, 300);
-        break;
-    case FaultHeaderDrop:
-        rig.device().dropNext(3);
-        break;
-    case FaultLostChunk:
-        rig.period(true, true);
-        break;
-    case FaultIndexGap:
-        rig.device().stream().skipIndices(5);
-        break;
-    case FaultNone:
-        break;
-    }
 
     // Delivery resumes within a few blocks of the fault.
     const uint32_t faultIndex = rig.nextIndex();
@@ -454,6 +477,69 @@ void TestStreamDecoder::recovery()
         QCOMPARE(log.count(QStringLiteral("[warning] sample stream re-aligned at index ")),
                  int(rig.decoder().lossCount()));
     }
+}
+
+void TestStreamDecoder::takingFramesInRuns_data()
+{
+    QTest::addColumn<tFault>("fault");
+    QTest::addColumn<bool>("crlf");
+    QTest::addColumn<uint>("blockBytes");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<int>("run"); // the most frames taken at once
+
+    QTest::newRow("clean stream, runs of 256") << FaultNone << false << 0u << 8 << 256;
+    QTest::newRow("clean stream, runs of 7") << FaultNone << false << 0u << 8 << 7;
+    QTest::newRow("clean stream, one channel, runs of 1") << FaultNone << false << 0u << 1 << 1;
+    QTest::newRow("ring overflow, runs of 256") << FaultStall << false << 0u << 8 << 256;
+    QTest::newRow("bytes lost inside a block, runs of 256") << FaultLineDrop << false << 0u << 8 << 256;
+    QTest::newRow("gap in the sample index, runs of 7") << FaultIndexGap << false << 0u << 3 << 7;
+    QTest::newRow("corrupted block header, CR LF, blocks of 999 bytes, runs of 256")
+        << FaultCorruptHeader << true << 999u << 2 << 256;
+    QTest::newRow("chunk that never arrives, runs of 3") << FaultLostChunk << false << 0u << 8 << 3;
+}
+
+// takeFrames hands out exactly the frames that takeFrame would, one at a
+// time, through losses, recoveries and the ring's wrap-around: two decoders
+// fed the same stream in the same chunks end up alike.
+void TestStreamDecoder::takingFramesInRuns()
+{
+    QFETCH(tFault, fault);
+    QFETCH(bool, crlf);
+    QFETCH(uint, blockBytes);
+    QFETCH(int, channels);
+    QFETCH(int, run);
+
+    LogCapture log;
+    QtMessages qtMessages;
+    const std::vector<unsigned> listed(allChannels.begin(), allChannels.begin() + channels);
+    StreamRig single(listed, crlf, blockBytes, VirtualStream::SignalSine);
+    StreamRig runs(listed, crlf, blockBytes, VirtualStream::SignalSine);
+    runs.takeInRuns(static_cast<size_t>(run));
+    for (int i = 0; i < 20; ++i)
+    {
+        single.period();
+        runs.period();
+    }
+    injectFault(single, fault, channels);
+    injectFault(runs, fault, channels);
+    // More than the ring holds, so that frames lie across its wrap-around.
+    const int periods = 3 * static_cast<int>(SampleRing::capacity) / (40 * 4 * (channels + 1)) / 2;
+    for (int i = 0; i < periods; ++i)
+    {
+        single.period();
+        runs.period();
+    }
+
+    QCOMPARE(runs.mismatches(), 0);
+    QCOMPARE(single.mismatches(), 0);
+    QVERIFY(runs.delivered().size() > size_t(periods) * 30);
+    QVERIFY(runs.delivered() == single.delivered());
+    QCOMPARE(runs.decoder().framesLost(), single.decoder().framesLost());
+    QCOMPARE(runs.decoder().lossCount(), single.decoder().lossCount());
+    QCOMPARE(runs.decoder().bytesInRing(), single.decoder().bytesInRing());
+    QCOMPARE(runs.decoder().ring().readCount(), single.decoder().ring().readCount());
+    // The faults did happen.
+    QCOMPARE(runs.decoder().lossCount() > 0, fault != FaultNone);
 }
 
 // A channel that climbs by one count per frame, read one byte off, counts up

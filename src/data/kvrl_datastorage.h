@@ -18,8 +18,9 @@ class FileWriterThread;
 
 // Writes raw data files (".zdf"): the caller pushes 32-bit words in the GUI
 // thread and flushes them batch by batch; a FileWriterThread moves whole
-// frames to disk, so the GUI thread never waits for the disk. On stop the
-// frame count is patched into the header.
+// frames to disk, so the GUI thread does not wait for the disk (unless the
+// disk falls far behind: then flush waits rather than memory growing). On
+// stop the frame count is patched into the header.
 //
 // Calling order: setup() or setupFile(), start(), batches of push() each
 // closed by flush(), stop(). A further start() may follow without a new
@@ -83,6 +84,11 @@ public:
     {
         if (_state == StateRecording)
             _staging.push_back(word);
+    }
+    void push(const int32_t* words, size_t count)
+    {
+        if (_state == StateRecording)
+            _staging.insert(_staging.end(), words, words + count);
     }
     void flush();
     // Completes and closes the file. Words pushed since the last flush are

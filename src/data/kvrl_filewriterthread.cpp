@@ -39,8 +39,20 @@ void FileWriterThread::start()
 
 void FileWriterThread::append(const std::vector<int32_t>& words)
 {
-    std::lock_guard<std::mutex> lock(_mutex);
-    _shared.insert(_shared.end(), words.begin(), words.end());
+    if (words.empty())
+        return;
+    bool batch = false;
+    {
+        std::unique_lock<std::mutex> lock(_mutex);
+        // The writer runs until stop, so the wait ends. Should it not have
+        // been started, nothing would take the words: no wait then.
+        _room.wait(lock, [this] { return _shared.size() < maxQueuedWords || !_p_thread; });
+        const bool wasBatch = _shared.size() >= batchWords;
+        _shared.insert(_shared.end(), words.begin(), words.end());
+        batch = !wasBatch && _shared.size() >= batchWords;
+    }
+    if (batch)
+        _wake.notify_all();
 }
 
 void FileWriterThread::stop()
@@ -66,18 +78,28 @@ void FileWriterThread::run()
         bool stopping = false;
         {
             // Only the hand-over happens under the lock; the disk is written
-            // without it, so an append never waits for the disk.
+            // without it, so an append waits for the disk only when too much
+            // is waiting.
             std::lock_guard<std::mutex> lock(_mutex);
-            _pending.insert(_pending.end(), _shared.begin(), _shared.end());
-            _shared.clear();
+            // The two buffers change places and keep their memory.
+            if (_pending.empty())
+            {
+                _pending.swap(_shared);
+            }
+            else
+            {
+                _pending.insert(_pending.end(), _shared.begin(), _shared.end());
+                _shared.clear();
+            }
             stopping = _stop;
         }
+        _room.notify_all();
         writeFrames(_pending);
         if (stopping)
             break;
 
         std::unique_lock<std::mutex> lock(_mutex);
-        _wake.wait_for(lock, pollInterval, [this] { return _stop.load(); });
+        _wake.wait_for(lock, pollInterval, [this] { return _stop.load() || _shared.size() >= batchWords; });
     }
     // Everything appended before stop() has been taken by the last pass; what
     // is left is a partial frame that can never be completed.

@@ -14,8 +14,14 @@ namespace kvrl
 
 // The background thread of one recording: takes the words the GUI thread
 // appends, writes them to the raw data file in whole frames about every
-// 100 ms, and on stop writes what is left, patches the frame count into the
-// header and closes the file.
+// 100 ms, or as soon as a batch of batchWords has gathered, and on stop
+// writes what is left, patches the frame count into the header and closes
+// the file.
+//
+// What waits for the disk is bounded: an append that finds maxQueuedWords
+// waiting blocks until the writer has taken them. Only a producer faster than
+// the disk ever waits (a download; a live recording only when the disk stalls
+// for most of a minute), and no word is dropped.
 class FileWriterThread
 {
 public:
@@ -27,9 +33,13 @@ public:
     FileWriterThread(const FileWriterThread&) = delete;
     FileWriterThread& operator=(const FileWriterThread&) = delete;
 
+    // A batch large enough to be written without waiting for the next round.
+    static constexpr size_t batchWords = 256 * 1024;
+    // The most words that wait for the writer before append waits as well.
+    static constexpr size_t maxQueuedWords = 8 * batchWords;
+
     void start();
-    // GUI thread: hands words over. There is no upper bound: if the disk is
-    // slower than the data, memory grows.
+    // GUI thread: hands words over.
     void append(const std::vector<int32_t>& words);
     // GUI thread: lets the thread finish the file and waits for it.
     void stop();
@@ -43,7 +53,8 @@ private:
     void reportFailure(const char* what);
 
     std::mutex _mutex;              // guards _shared and _stop for the wake-up
-    std::condition_variable _wake;  // ends the pause early when stop is asked
+    std::condition_variable _wake;  // ends the pause early when stop is asked or a batch waits
+    std::condition_variable _room;  // the writer took the waiting words
     std::atomic<bool> _stop{false}; // written by the GUI thread, read by the writer
     std::thread* _p_thread = nullptr;
     DataStorage::tOutputFile* _p_outputFile;

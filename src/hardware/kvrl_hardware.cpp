@@ -8,6 +8,7 @@
 #include <QSerialPortInfo>
 #include <QWidget>
 
+#include <algorithm>
 #include <string>
 
 namespace kvrl
@@ -28,6 +29,9 @@ struct tUsbId
 };
 // FTDI FT232 USB serial converter and the STMicroelectronics virtual COM port.
 const tUsbId knownConverters[2] = {{0x0403, 0x6001}, {0x0483, 0x5740}};
+
+// The most bytes of a received chunk that the stream decoder is given at once.
+const size_t decodeSliceBytes = 65536;
 
 std::string toStd(const QByteArray& bytes)
 {
@@ -254,10 +258,21 @@ void Hardware::onResponseReady(bool success, QByteArray command, QByteArray resp
 
 void Hardware::onDataReady(QByteArray data)
 {
-    _decoder.decode(data.constData(), static_cast<size_t>(data.size()));
-    // A download writes every chunk's complete frames straight to its file.
-    if (_state == Storing)
-        storeReceivedFrames();
+    // A chunk holds whatever arrived since the last one, which can be more
+    // than the decoder's ring takes at once. It goes in in slices; a download
+    // writes every slice's complete frames straight to its file, so that the
+    // ring never fills.
+    const char* bytes = data.constData();
+    size_t left = static_cast<size_t>(data.size());
+    while (left > 0)
+    {
+        const size_t slice = std::min(left, decodeSliceBytes);
+        _decoder.decode(bytes, slice);
+        bytes += slice;
+        left -= slice;
+        if (_state == Storing)
+            storeReceivedFrames(left == 0);
+    }
 }
 
 void Hardware::onDataTimeout()

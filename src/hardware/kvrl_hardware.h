@@ -140,7 +140,7 @@ private:
     void queryingLoggingAnswer(bool success, const QByteArray& command, const QByteArray& response);
     void storingAnswer(bool success, const QByteArray& command, const QByteArray& response);
     void startDownload(const QByteArray& response);
-    void storeReceivedFrames();
+    void storeReceivedFrames(bool reportProgress);
     void failStore();
     void completeStore();
     void deleteDownloadStorage();

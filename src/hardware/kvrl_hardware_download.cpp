@@ -20,6 +20,9 @@ std::string toStd(const QByteArray& bytes)
     return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
+// Frames taken from the decoder at a time during a download.
+const size_t framesPerTake = 256;
+
 // The answer's decimal number, 0 when there is none.
 uint32_t unsignedAnswer(const QByteArray& response)
 {
@@ -131,24 +134,28 @@ void Hardware::startDownload(const QByteArray& response)
     appLog.select(Log::Debug) << "###########ttt" << _expectedWords << std::endl;
 }
 
-// After every chunk of a download: its complete frames go to the file, and
-// the progress is reported, below 100 until the end.
-void Hardware::storeReceivedFrames()
+// After every slice of a received chunk: its complete frames go to the file.
+// After the chunk's last slice the progress is reported, below 100 until the
+// end.
+void Hardware::storeReceivedFrames(bool reportProgress)
 {
     if (!_deviceConfiguration.valid() || !_p_downloadStorage)
     {
         appLog.select(Log::Error) << "invalid device config or data storage!" << std::endl;
         return;
     }
-    const uint32_t words = _deviceConfiguration->activeChannelCount() + 1;
-    uint32_t frame[StreamDecoder::maxWordsPerFrame];
-    while (_decoder.bytesInRing() >= 4 * static_cast<size_t>(_decoder.wordsPerFrame()) &&
-           _decoder.takeFrame(frame))
+    const uint32_t words = _decoder.wordsPerFrame();
+    uint32_t frames[framesPerTake * StreamDecoder::maxWordsPerFrame];
+    for (;;)
     {
-        for (uint32_t i = 0; i < words && i < StreamDecoder::maxWordsPerFrame; ++i)
-            _p_downloadStorage->push(static_cast<int32_t>(frame[i]));
+        const size_t taken = _decoder.takeFrames(frames, framesPerTake);
+        if (taken == 0)
+            break;
+        _p_downloadStorage->push(reinterpret_cast<const int32_t*>(frames), taken * words);
     }
     _p_downloadStorage->flush();
+    if (!reportProgress)
+        return;
 
     const uint64_t samples = _p_downloadStorage->samples();
     // A device that sends more than it announced still does not reach 100

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -47,6 +48,9 @@ public:
     uint32_t peekWord(size_t offset) const;
     // Takes count bytes into out, or drops them when out is null.
     void read(uint8_t* out, size_t count);
+    // How many of the bytes after the read position lie in place, before the
+    // ring wraps around.
+    size_t contiguousSize() const { return std::min(size(), capacity - static_cast<size_t>(_read & mask)); }
     // The next count bytes in place when they do not wrap around, else null.
     const uint8_t* contiguous(size_t count) const
     {

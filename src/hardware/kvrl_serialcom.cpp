@@ -24,7 +24,7 @@ bool SerialCom::open(const tPortInfo& portInfo)
     _p_worker = new SerialComWorker(this);
     connect(_p_worker, &SerialComWorker::onOpenResults, this, &SerialCom::onWorkerOpenResults);
     connect(_p_worker, &SerialComWorker::onResponseReady, this, &SerialCom::onWorkerResponseReady);
-    connect(_p_worker, &SerialComWorker::onDataReady, this, &SerialCom::onWorkerDataReady);
+    connect(_p_worker, &SerialComWorker::onDataArrived, this, &SerialCom::onWorkerDataArrived);
     connect(_p_worker, &SerialComWorker::onDataTimeout, this, &SerialCom::onWorkerDataTimeout);
     _p_worker->setPortInfo(portInfo);
     _p_worker->start();
@@ -101,8 +101,18 @@ void SerialCom::onWorkerResponseReady(bool success, QByteArray command, QByteArr
     emit onResponseReady(success, command, response);
 }
 
-void SerialCom::onWorkerDataReady(QByteArray data)
+// Everything that has gathered since the last time goes out as one chunk.
+// The notification may come after the worker is gone, or from the worker of
+// an earlier connection; there is nothing to take then, or the bytes are
+// taken a little early.
+void SerialCom::onWorkerDataArrived()
 {
+    if (!_p_worker)
+        return;
+    _p_worker->takeData(_received);
+    if (_received.isEmpty())
+        return;
+    const QByteArray data = _received;
     emit onDataReady(data);
 }
 

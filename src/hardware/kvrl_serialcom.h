@@ -41,11 +41,12 @@ signals:
 protected slots:
     void onWorkerOpenResults(bool success);
     void onWorkerResponseReady(bool success, QByteArray command, QByteArray response);
-    void onWorkerDataReady(QByteArray data);
+    void onWorkerDataArrived();
     void onWorkerDataTimeout();
 
 private:
     SerialComWorker* _p_worker = nullptr;
+    QByteArray _received; // the buffer that the worker's streamed bytes are taken into
 };
 
 } // namespace kvrl

@@ -6,6 +6,7 @@
 #include <QMutexLocker>
 #include <QSerialPort>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -20,6 +21,14 @@ const int writeWaitMs = 100;
 const int responseWaitMs = 300;
 const int silentWaitsAllowed = 2; // the third silent wait gives up
 const int streamWaitMs = 300;
+// How long a worker with a full receive buffer waits for the GUI thread to
+// take it before it looks at its flags again.
+const unsigned long roomWaitMs = 50;
+// The smallest receive buffer, and the room for the read that takes one
+// beyond its limit.
+const int readReserve = 64 * 1024;
+// Received bytes that a flowing stream gathers before the GUI thread is told.
+const int notifyBatch = 128 * 1024;
 const uint32_t rtsProbeInterval = 32;
 
 // Commands are logged as C strings: everything up to the first zero byte.
@@ -83,6 +92,26 @@ void SerialComWorker::enqueueCommand(const QByteArray& data, bool expectResponse
     command.binary = false;
     QMutexLocker lock(&_queueMutex);
     _commandQueue.enqueue(command);
+}
+
+void SerialComWorker::takeData(QByteArray& data)
+{
+    // data becomes the buffer for the next bytes. Emptied, it keeps its
+    // memory, unless a receiver still holds on to its contents.
+    data.resize(0);
+    {
+        QMutexLocker lock(&_receivedMutex);
+        data.swap(_received);
+        _arrivalSignalled = false;
+    }
+    _receivedRoom.wakeAll();
+}
+
+void SerialComWorker::requestQuit()
+{
+    _quitRequested = true;
+    QMutexLocker lock(&_receivedMutex);
+    _receivedRoom.wakeAll();
 }
 
 void SerialComWorker::enqueueBinaryBlock(const QByteArray& data)
@@ -188,14 +217,64 @@ void SerialComWorker::run()
 
 void SerialComWorker::serveStream()
 {
-    QSerialPort* port = _p_port.load();
-    if (waitForData(streamWaitMs))
     {
-        emit onDataReady(port->readAll());
+        QMutexLocker lock(&_receivedMutex);
+        if (_received.size() >= receiveLimit)
+        {
+            // The GUI thread is behind: the bytes wait in the port until it
+            // has taken these. That is no silence of the device.
+            _receivedRoom.wait(&_receivedMutex, roomWaitMs);
+            return;
+        }
+    }
+    // Bytes that the port has read already would not end a wait for more.
+    QSerialPort* port = _p_port.load();
+    if (port->bytesAvailable() > 0 || waitForData(streamWaitMs))
+    {
+        // While the stream flows on without a pause, what follows at once is
+        // gathered before the GUI thread is told, up to a batch: a fast
+        // stream then wakes it once per batch instead of once per read.
+        int gathered = gatherReceived();
+        while (gathered < notifyBatch && port->waitForReadyRead(0))
+            gathered = gatherReceived();
+        notifyArrival();
         return;
     }
     appLog.select(Log::Debug) << "Boeseboese" << std::endl;
     emit onDataTimeout();
+}
+
+// Appends what the port has read to the received bytes; returns how many
+// bytes wait for the GUI thread now.
+int SerialComWorker::gatherReceived()
+{
+    QSerialPort* port = _p_port.load();
+    QMutexLocker lock(&_receivedMutex);
+    const int had = _received.size();
+    const int available = static_cast<int>(std::min<qint64>(port->bytesAvailable(), receiveLimit));
+    // Reserved, the buffers that go back and forth keep their memory; they
+    // grow to what the stream needs, up to the limit.
+    const int needed = had + available;
+    if (_received.capacity() < needed)
+        _received.reserve(
+            std::max({needed, std::min(2 * _received.capacity(), receiveLimit + readReserve), readReserve}));
+    _received.resize(needed);
+    const qint64 count = port->read(_received.data() + had, available);
+    _received.resize(had + static_cast<int>(std::max<qint64>(count, 0)));
+    return _received.size();
+}
+
+// Tells the GUI thread that received bytes wait, unless it has been told
+// already and not yet taken them.
+void SerialComWorker::notifyArrival()
+{
+    {
+        QMutexLocker lock(&_receivedMutex);
+        if (_arrivalSignalled || _received.isEmpty())
+            return;
+        _arrivalSignalled = true;
+    }
+    emit onDataArrived();
 }
 
 bool SerialComWorker::takeCommand(tCommand& command)

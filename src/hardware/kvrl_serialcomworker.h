@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QQueue>
 #include <QThread>
+#include <QWaitCondition>
 
 #include <atomic>
 #include <cstdint>
@@ -26,17 +27,30 @@ struct tCommand
 
 // The thread that owns the serial port. Its run() opens the port and then
 // either serves the command queue one entry at a time, collecting the text
-// response of each (command mode), or hands the incoming byte stream on in
-// chunks (streaming mode). Results leave the thread only as signals, which are
-// queued to SerialCom in the GUI thread.
+// response of each (command mode), or gathers the incoming byte stream
+// (streaming mode). Results leave the thread as signals, which are queued to
+// SerialCom in the GUI thread.
 //
-// The object itself lives in the GUI thread: enqueueCommand, enqueueBinaryBlock
-// and the setters are called there, everything else runs in the worker thread.
+// Streamed bytes are not sent along with a signal per read: they gather in
+// one buffer, onDataArrived tells that there is something, and the GUI thread
+// takes everything gathered by then with takeData. However fast the device
+// sends, a busy GUI thread thus gets one notification and one buffer per
+// round instead of a queue of small chunks. The buffer is bounded: once it
+// holds receiveLimit bytes the worker stops reading until they are taken, so
+// that the bytes wait in the port rather than memory growing without end.
+//
+// The object itself lives in the GUI thread: enqueueCommand, enqueueBinaryBlock,
+// takeData and the setters are called there, everything else runs in the
+// worker thread.
 class SerialComWorker : public QThread
 {
     Q_OBJECT
 
 public:
+    // Streamed bytes that may wait for the GUI thread before the worker stops
+    // reading the port.
+    static constexpr int receiveLimit = 1024 * 1024;
+
     explicit SerialComWorker(QObject* parent = nullptr);
     ~SerialComWorker() override;
 
@@ -46,7 +60,11 @@ public:
     void enqueueCommand(const QByteArray& data, bool expectResponse, bool startStreaming);
     void enqueueBinaryBlock(const QByteArray& data);
 
-    void requestQuit() { _quitRequested = true; }
+    // GUI thread: the streamed bytes received since the last call replace
+    // data's contents; empty when there are none.
+    void takeData(QByteArray& data);
+
+    void requestQuit();
     void clearStreaming() { _streaming = false; }
     bool isStreaming() const { return _streaming; }
     void setRtsProbeDisabled(bool disabled) { _rtsProbeDisabled = disabled; }
@@ -56,7 +74,8 @@ public:
 signals:
     void onOpenResults(bool success);
     void onResponseReady(bool success, QByteArray command, QByteArray response);
-    void onDataReady(QByteArray data);
+    // Streamed bytes wait for takeData. Sent once until they have been taken.
+    void onDataArrived();
     void onDataTimeout();
 
 protected:
@@ -77,6 +96,8 @@ private:
     void sendCommand(const tCommand& command);
     void collectResponse(const tCommand& command);
     bool waitForData(int msecs);
+    int gatherReceived();
+    void notifyArrival();
     tRtsResult assertRequestToSend();
 
     // Written by the GUI thread, read by the worker.
@@ -92,6 +113,14 @@ private:
 
     QMutex _queueMutex; // guards _commandQueue and nothing else
     QQueue<tCommand> _commandQueue;
+
+    // Guards _received and _arrivalSignalled. The worker appends to
+    // _received and sets _arrivalSignalled; the GUI thread takes _received
+    // (swapping in an empty buffer) and clears _arrivalSignalled.
+    QMutex _receivedMutex;
+    QWaitCondition _receivedRoom;   // the GUI thread took the received bytes, or quit was asked
+    QByteArray _received;           // streamed bytes the GUI thread has not yet taken
+    bool _arrivalSignalled = false; // onDataArrived went out and _received has not been taken since
 
     // Worker thread only (the port info is written before the thread starts).
     tPortInfo _portInfo;

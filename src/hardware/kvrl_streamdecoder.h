@@ -79,6 +79,10 @@ public:
     // consumes the stream drains it with this: the live view as well as a
     // download of logged data.
     bool takeFrame(uint32_t* words);
+    // Takes up to maxFrames frames into words, one after the other, exactly
+    // as many calls of takeFrame would, and returns how many. Frames whose
+    // indices run on without a break are checked and copied as a block.
+    size_t takeFrames(uint32_t* words, size_t maxFrames);
 
     // Payload bytes in the ring that takeFrame has not yet taken or passed over.
     size_t bytesInRing() const { return _ring.size(); }
@@ -129,6 +133,7 @@ private:
     bool hasRun(size_t offset, size_t frameBytes, uint32_t length) const;
     bool isPlausible(uint32_t index, size_t frameBytes) const;
     bool findFrameStart(size_t frameBytes);
+    size_t takeRun(uint32_t* words, size_t maxFrames, size_t frameBytes);
     size_t settle(size_t first, size_t frameBytes) const;
     void recordBreak(tLoss cause);
     tLoss passBreaks(uint64_t upTo);

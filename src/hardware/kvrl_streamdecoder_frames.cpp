@@ -5,6 +5,8 @@
 
 #include "kvrl_log.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
 #include <cstring>
 
@@ -224,6 +226,79 @@ bool StreamDecoder::takeFrame(uint32_t* words)
         _deliveredEnd = position + frameBytes;
         return true;
     }
+}
+
+size_t StreamDecoder::takeFrames(uint32_t* words, size_t maxFrames)
+{
+    if (_wordsPerFrame == 0 || _wordsPerFrame > maxWordsPerFrame)
+        return 0;
+    const size_t frameBytes = 4 * static_cast<size_t>(_wordsPerFrame);
+    size_t taken = 0;
+    while (taken < maxFrames)
+    {
+        uint32_t* const out = words + taken * _wordsPerFrame;
+        const size_t run = takeRun(out, maxFrames - taken, frameBytes);
+        if (run > 0)
+        {
+            taken += run;
+            continue;
+        }
+        // The first frame, the last one so far, a loss, a wrap-around of the
+        // ring: one frame the careful way.
+        if (!takeFrame(out))
+            break;
+        ++taken;
+    }
+    return taken;
+}
+
+// The common case of takeFrame, for many frames at once: frames in place in
+// the ring, the first with the index expected, each followed by the next
+// index. Every frame of such a run passes takeFrame's checks; the run ends
+// before the first frame that would not, or that has no successor yet, which
+// takeFrame then decides on. 0 when the run is empty.
+size_t StreamDecoder::takeRun(uint32_t* words, size_t maxFrames, size_t frameBytes)
+{
+    if (!_aligned || !_haveIndex)
+        return 0;
+    const size_t inPlace = _ring.contiguousSize();
+    if (inPlace < frameBytes + 4)
+        return 0;
+    const size_t candidates = std::min(maxFrames, (inPlace - 4) / frameBytes);
+    const uint8_t* const bytes = _ring.contiguous(candidates * frameBytes + 4);
+    if (wordAt(bytes) != _expected)
+        return 0;
+    // Frame k of the run has the index _expected + k; next ends up as the
+    // index of the frame after the run.
+    size_t frames = 0;
+    uint32_t next = _expected;
+    while (frames < candidates && wordAt(bytes + (frames + 1) * frameBytes) == next + 1)
+    {
+        ++frames;
+        ++next;
+    }
+    if (frames == 0)
+        return 0;
+
+    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN)
+    {
+        std::memcpy(words, bytes, frames * frameBytes);
+    }
+    else
+    {
+        for (size_t i = 0; i < frames * _wordsPerFrame; ++i)
+            words[i] = wordAt(bytes + 4 * i);
+    }
+    const uint64_t position = _ring.readCount();
+    const uint64_t end = position + frames * frameBytes;
+    _ring.read(nullptr, frames * frameBytes);
+    if (_breakCount > 0)
+        passBreaks(end - 1);
+    _expected = next;
+    _delivered = true;
+    _lastDelivered = next - 1;
+    _deliveredEnd = end;
+    return frames;
 }
 
 void StreamDecoder::realigned(uint32_t index)
