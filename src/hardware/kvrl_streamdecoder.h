@@ -17,9 +17,10 @@ namespace kvrl
 // followed by one word per active channel, and frames run on across blocks.
 // Since the index counts up by one from frame to frame, it tells whether the
 // bytes still line up: takeFrame() hands out a frame only when its index
-// continues the run and the next frame's index follows it, or, when the next
-// frame has not arrived yet, when the frame lies in blocks whose line end has
-// been seen.
+// continues the run and the next frame's index follows it (or, should that
+// index be damaged, the one after it stands a frame further on), or, when the
+// next frame has not arrived yet, when the frame lies in blocks whose line end
+// has been seen.
 //
 // When a chunk has to be dropped because the ring is full, or a block's
 // framing breaks, the decoder hunts for the next block whose framing checks

@@ -197,11 +197,18 @@ bool StreamDecoder::takeFrame(uint32_t* words)
         }
         if (successor)
         {
-            // A loss inside this frame would move the next index.
+            // A loss inside this frame would move the next index. When the
+            // next index is damaged but the one after it stands in its place,
+            // this frame ended where it should.
             if (wordAt(bytes + frameBytes) != index + 1)
             {
-                _aligned = false;
-                continue;
+                if (available < 2 * frameBytes + 4)
+                    return false;
+                if (_ring.peekWord(2 * frameBytes) != index + 2)
+                {
+                    _aligned = false;
+                    continue;
+                }
             }
         }
         else if (position < _soundStart || position + frameBytes > _soundEnd)
