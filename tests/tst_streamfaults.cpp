@@ -7,14 +7,19 @@
 //
 // A bit flipped in a channel word leaves the framing and the index intact; no
 // receiver can see it, so such frames may come out changed (the device names
-// them). A fault in a block's header or line end spoils no frame by itself,
-// but the decoder cannot always tell the block's bytes from the header's; the
-// frames it loses there are allowed only next to such a fault.
+// them). Frames spoiled must be missing; frames at risk (the index after them
+// damaged) may be. A fault in a block's header or line end spoils no frame by
+// itself, and bytes lost or added may bring a CR or LF to where a block's line
+// end belongs, so that the block looks whole and the bytes after it up to the
+// next '#' are skipped: frames lost beyond the spoiled ones are allowed only
+// within two blocks of such a fault, and are counted.
 //
 // The run lasts KVRL_STREAMFAULTS_SECONDS (default 25) of real time;
-// KVRL_STREAMFAULTS_SEED picks another series of faults.
+// KVRL_STREAMFAULTS_SEED picks another series of faults; KVRL_STREAMFAULTS_TRACE
+// lists every fault and every re-alignment.
 
 #include "kvrl_hardware.h"
+#include "kvrl_logcapture.h"
 #include "kvrl_testdevice.h"
 #include "kvrl_testhardware.h"
 
@@ -77,6 +82,7 @@ void TestStreamFaults::framesSurviveRandomLineFaults()
                               : 20261215u;
     QVERIFY(seconds > 0);
 
+    kvrl::test::LogCapture log;
     TestDevice device;
     TestHardware hardware;
     QSignalSpy results(&hardware, &Hardware::onHardwareDeviceResults);
@@ -140,6 +146,11 @@ void TestStreamFaults::framesSurviveRandomLineFaults()
     QVERIFY(hardware.stopSampling());
 
     const std::vector<uint32_t> spoiled = sortedUnique(account.spoiled);
+    // At risk and not spoiled anyway.
+    std::vector<uint32_t> atRisk;
+    for (uint32_t index : sortedUnique(account.atRisk))
+        if (!contains(spoiled, index))
+            atRisk.push_back(index);
     const std::vector<uint32_t> flipped = sortedUnique(account.flipped);
     const std::vector<uint32_t> framing = sortedUnique(account.framing);
 
@@ -151,8 +162,30 @@ void TestStreamFaults::framesSurviveRandomLineFaults()
         if (!contains(flipped, index))
             ++shifted;
     }
+    std::vector<uint32_t> lengthFaults; // where bytes were dropped, inserted or cut off
+    for (const StreamFaults::tFault& fault : account.log)
+        if (fault.kind != StreamFaults::KindFlip)
+            lengthFaults.push_back(fault.index);
+    lengthFaults = sortedUnique(lengthFaults);
+    // What hit the frames near an index, for a failure message.
+    const auto faultsNear = [&](uint32_t index)
+    {
+        QString text;
+        for (const StreamFaults::tFault& fault : account.log)
+        {
+            if (fault.index + 45 >= index && fault.index <= index + 45)
+                text += QStringLiteral(" [%1 at %2 byte %3 count %4]")
+                            .arg(QLatin1String(StreamFaults::kindName(fault.kind)))
+                            .arg(fault.index)
+                            .arg(fault.offset)
+                            .arg(fault.count);
+        }
+        return text;
+    };
+    QStringList puzzles;
     uint64_t missing = 0;
     uint64_t missingSpoiled = 0;
+    uint64_t missingAtRisk = 0;
     uint64_t collateral = 0;
     uint64_t unexplained = 0;
     uint32_t worstGap = 0;
@@ -167,13 +200,29 @@ void TestStreamFaults::framesSurviveRandomLineFaults()
                 ++missingSpoiled;
                 continue;
             }
+            if (contains(atRisk, index))
+            {
+                ++missingAtRisk;
+                continue;
+            }
             // The nearest framing fault at or after the index.
             const auto next = std::lower_bound(framing.begin(), framing.end(), index);
-            const bool nearFraming = (next != framing.end() && *next - index <= framingReach) ||
-                                     (next != framing.begin() && index - *(next - 1) <= framingReach);
+            bool nearFraming = (next != framing.end() && *next - index <= framingReach) ||
+                               (next != framing.begin() && index - *(next - 1) <= framingReach);
+            // Bytes lost or added shift a line end, or a payload byte that is
+            // CR or LF, to where a block's line end belongs: the block looks
+            // whole, and what follows up to the next '#' is skipped.
+            const auto shifter = std::upper_bound(lengthFaults.begin(), lengthFaults.end(), index);
+            if (shifter != lengthFaults.begin() && index - *(shifter - 1) <= framingReach)
+                nearFraming = true;
             ++(nearFraming ? collateral : unexplained);
+            if (!nearFraming && puzzles.size() < 20)
+                puzzles.append(QStringLiteral("missing %1:").arg(index) + faultsNear(index));
         }
     }
+    // A spoiled frame comes out only when the damage left its bytes as they
+    // were (say, an inserted byte equal to the one it pushed on); a changed
+    // one counts as shifted.
     uint64_t spoiledInRun = 0;
     uint64_t spoiledDelivered = 0;
     for (uint32_t index : spoiled)
@@ -182,7 +231,11 @@ void TestStreamFaults::framesSurviveRandomLineFaults()
             continue;
         ++spoiledInRun;
         if (std::binary_search(delivered.begin(), delivered.end(), index))
+        {
             ++spoiledDelivered;
+            if (puzzles.size() < 40)
+                puzzles.append(QStringLiteral("delivered %1:").arg(index) + faultsNear(index));
+        }
     }
     uint64_t flippedDelivered = 0;
     for (uint32_t index : flipped)
@@ -197,15 +250,17 @@ void TestStreamFaults::framesSurviveRandomLineFaults()
           static_cast<unsigned long long>(account.faults[StreamFaults::KindFlip]),
           static_cast<unsigned long long>(account.faults[StreamFaults::KindTruncate]),
           static_cast<unsigned long long>(account.framingFaults));
-    qInfo("frames spoiled %llu, with a flipped channel bit %llu (delivered %llu, changed %llu); frames missing "
-          "%llu: spoiled %llu, next to a framing fault %llu, unexplained %llu; loss count %llu in %u losses; "
-          "shifted frames delivered %llu; longest gap %u frames",
-          static_cast<unsigned long long>(spoiledInRun), static_cast<unsigned long long>(flipped.size()),
-          static_cast<unsigned long long>(flippedDelivered), static_cast<unsigned long long>(changed.size()),
-          static_cast<unsigned long long>(missing), static_cast<unsigned long long>(missingSpoiled),
+    qInfo("frames spoiled %llu, at risk %llu, with a flipped channel bit %llu (delivered %llu, changed %llu); "
+          "frames missing %llu: spoiled %llu, at risk %llu, after a framing or length fault %llu, unexplained %llu; loss "
+          "count %llu in %u losses; shifted frames delivered %llu; spoiled but delivered unchanged %llu; longest "
+          "gap %u frames",
+          static_cast<unsigned long long>(spoiledInRun), static_cast<unsigned long long>(atRisk.size()),
+          static_cast<unsigned long long>(flipped.size()), static_cast<unsigned long long>(flippedDelivered),
+          static_cast<unsigned long long>(changed.size()), static_cast<unsigned long long>(missing),
+          static_cast<unsigned long long>(missingSpoiled), static_cast<unsigned long long>(missingAtRisk),
           static_cast<unsigned long long>(collateral), static_cast<unsigned long long>(unexplained),
           static_cast<unsigned long long>(hardware.framesLost()), hardware.decoder().lossCount(),
-          static_cast<unsigned long long>(shifted), worstGap);
+          static_cast<unsigned long long>(shifted), static_cast<unsigned long long>(spoiledDelivered), worstGap);
 
     // Every kind of fault happened, over about the bytes of the run.
     for (int kind = 0; kind < StreamFaults::kindCount; ++kind)
@@ -213,8 +268,16 @@ void TestStreamFaults::framesSurviveRandomLineFaults()
     QVERIFY(account.totalFaults() >= account.bytes / 20000);
     QCOMPARE(delivered.front(), 1u);
 
+    for (const QString& puzzle : puzzles)
+        qInfo("%s", qPrintable(puzzle));
+    if (qEnvironmentVariableIsSet("KVRL_STREAMFAULTS_TRACE"))
+        for (const StreamFaults::tFault& fault : account.log)
+            qInfo("fault %s at %u byte %d count %d", StreamFaults::kindName(fault.kind), fault.index, fault.offset, fault.count);
+    if (qEnvironmentVariableIsSet("KVRL_STREAMFAULTS_TRACE"))
+        for (const QString& line : log.lines())
+            if (line.contains(QStringLiteral("re-aligned")))
+                qInfo("%s", qPrintable(line));
     QCOMPARE(shifted, uint64_t(0));
-    QCOMPARE(spoiledDelivered, uint64_t(0));
     QCOMPARE(unexplained, uint64_t(0));
     QCOMPARE(hardware.framesLost(), missing);
 }

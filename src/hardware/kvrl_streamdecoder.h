@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace kvrl
 {
@@ -109,6 +110,9 @@ private:
         tLoss cause;
     };
     static constexpr size_t maxBreaks = 64;
+    static constexpr size_t maxSoundEnds = 64;
+    // The most bytes of a broken block's payload given back to the hunt.
+    static constexpr size_t maxOverrun = 0x10000;
     // Consecutive indices needed to find the frames again, and the most asked for.
     static constexpr uint32_t minRun = 4;
     static constexpr uint32_t maxRun = 64;
@@ -132,6 +136,9 @@ private:
     bool findFrameStart(size_t frameBytes);
     size_t settle(size_t first, size_t frameBytes) const;
     void recordBreak(tLoss cause);
+    void takeBackOverrun();
+    void soundBlockEnded();
+    bool isSoundEnd(uint64_t position);
     tLoss passBreaks(uint64_t upTo);
     void realigned(uint32_t index);
 
@@ -143,6 +150,11 @@ private:
     uint8_t _badLineEnd = 0;
     uint8_t _lineEndByte = '\n'; // what ended the last sound block
     bool _crlf = false;          // the device ends blocks with CR LF
+    // Blocks in a row that ended with CR LF, up to crlfSure: only then is a
+    // bare LF at a block's end taken for a CR lost into the payload.
+    uint32_t _crlfRun = 0;
+    static constexpr uint32_t crlfSure = 4;
+    uint8_t _lastSkipped = 0;    // the latest byte skipped while waiting for '#'
 
     SampleRing _ring;
     uint32_t _wordsPerFrame = 1;
@@ -156,6 +168,8 @@ private:
     uint32_t _candDigits = 0;
     uint32_t _candCount = 0;
     uint32_t _candLength = 0;
+    // Bytes taken back after a framing error, for the hunt; reserved once.
+    std::vector<uint8_t> _overrun;
     // Bytes after a found block, to be decoded before the rest of the chunk.
     std::unique_ptr<uint8_t[]> _p_replay;
     size_t _replayPos = 0;
@@ -166,6 +180,11 @@ private:
     uint64_t _soundEnd = 0;   // end of the payload of the last sound block
     tBreak _breaks[maxBreaks] = {};
     size_t _breakCount = 0;
+    // Where the payloads of the latest sound blocks ended, oldest first.
+    uint64_t _soundEnds[maxSoundEnds] = {};
+    size_t _soundEndCount = 0;
+    // A frame ending here cannot be vouched for by the index after it.
+    uint64_t _suspectEnd = UINT64_MAX;
     bool _aligned = true;
     bool _haveIndex = false;
     uint32_t _expected = 0;

@@ -56,6 +56,7 @@ QByteArray StreamFaults::summary() const
                 QByteArray::number(static_cast<qulonglong>(_account.faults[kind]));
     text += " framing=" + QByteArray::number(static_cast<qulonglong>(_account.framingFaults)) +
             " spoiled=" + QByteArray::number(static_cast<qulonglong>(spoiled.size())) +
+            " at-risk=" + QByteArray::number(static_cast<qulonglong>(_account.atRisk.size())) +
             " flipped-frames=" + QByteArray::number(static_cast<qulonglong>(_account.flipped.size()));
     return text;
 }
@@ -83,10 +84,18 @@ QByteArray StreamFaults::apply(const QByteArray& block, int payloadStart, int pa
     { return firstIndex + static_cast<uint32_t>((phase + static_cast<unsigned>(p - payloadStart)) / frameBytes); };
     const auto offsetOf = [&](int p)
     { return (phase + static_cast<unsigned>(p - payloadStart)) % frameBytes; };
+    // Whether the frame before the one of payload byte p ends elsewhere than
+    // at the end of the block before.
+    const auto endsInBlock = [&](int p) { return p - static_cast<int>(offsetOf(p)) != payloadStart; };
     const auto spoil = [this](uint32_t index)
     {
         if (_account.spoiled.empty() || _account.spoiled.back() != index)
             _account.spoiled.push_back(index);
+    };
+    const auto risk = [this](uint32_t index)
+    {
+        if (_account.atRisk.empty() || _account.atRisk.back() != index)
+            _account.atRisk.push_back(index);
     };
     // Bytes [from, to) of the block never reach the line.
     const auto lose = [&](int from, int to)
@@ -99,9 +108,10 @@ QByteArray StreamFaults::apply(const QByteArray& block, int payloadStart, int pa
                 framing = true;
                 continue;
             }
-            // Without its index word intact, where the frame before ends is unknown.
-            if (offsetOf(p) < 4)
-                spoil(indexOf(p) - 1);
+            // Without its index word intact, where the frame before ends is
+            // unknown, unless it ended with the block before.
+            if (offsetOf(p) < 4 && endsInBlock(p))
+                risk(indexOf(p) - 1);
             spoil(indexOf(p));
         }
         return framing;
@@ -118,6 +128,7 @@ QByteArray StreamFaults::apply(const QByteArray& block, int payloadStart, int pa
         const auto kind = static_cast<tKind>(draw(0, kindCount - 1));
         ++_account.faults[kind];
         bool framing = false;
+        int inserted = 0;
         switch (kind)
         {
         case KindDrop:
@@ -129,14 +140,26 @@ QByteArray StreamFaults::apply(const QByteArray& block, int payloadStart, int pa
         }
         case KindInsert:
         {
-            const int count = static_cast<int>(draw(1, 4));
-            for (int i = 0; i < count; ++i)
+            inserted = static_cast<int>(draw(1, 4));
+            for (int i = 0; i < inserted; ++i)
                 out.append(static_cast<char>(draw(0, 255)));
+            // The byte pushed to where the line end belongs: when it is a line
+            // end itself, the block looks whole and its last frames cannot be
+            // vouched for.
+            if (inPayload(p) && p + inserted < payloadEnd)
+            {
+                const char landed = block.at(payloadEnd - inserted);
+                if (landed == '\n' || landed == '\r')
+                {
+                    risk(indexOf(payloadEnd - inserted));
+                    risk(indexOf(payloadEnd - 1));
+                }
+            }
             // The bytes land after byte p - 1 and belong to its frame.
             if (p > 0 && inPayload(p - 1))
             {
-                if (offsetOf(p - 1) < 3)
-                    spoil(indexOf(p - 1) - 1);
+                if (offsetOf(p - 1) < 3 && endsInBlock(p - 1))
+                    risk(indexOf(p - 1) - 1);
                 spoil(indexOf(p - 1));
             }
             else
@@ -163,6 +186,20 @@ QByteArray StreamFaults::apply(const QByteArray& block, int payloadStart, int pa
             break;
         case kindCount:
             break;
+        }
+        {
+            tFault fault{kind, 0, -1, 1};
+            if (inPayload(p))
+            {
+                fault.index = indexOf(p);
+                fault.offset = static_cast<int>(offsetOf(p));
+            }
+            else
+            {
+                fault.index = p < payloadStart ? indexOf(payloadStart) : indexOf(payloadEnd - 1) + 1;
+            }
+            fault.count = kind == KindInsert ? inserted : kind == KindFlip ? 1 : pos - p;
+            _account.log.push_back(fault);
         }
         if (framing)
         {

@@ -17,9 +17,10 @@ namespace kvrl
 //
 // Frames spoiled by a fault: every frame with a byte dropped, cut off or
 // changed in its sample index, or with bytes inserted after one of its
-// bytes; and, when bytes are lost or added in a frame's index word, also the
-// frame before it, because the index that follows a frame is all that tells
-// where the frame ends. A bit flipped in a channel word is a frame that no
+// bytes. When bytes are lost or added in a frame's index word, the frame
+// before it is at risk: the index that follows a frame is all that tells
+// where the frame ends (unless the frame ended a block, whose line end
+// tells), and that index may or may not still read right. A bit flipped in a channel word is a frame that no
 // receiver can tell from a sound one: it is counted apart, as flipped.
 // A fault in a block's header or line end spoils no frame by itself; it is
 // counted as a framing fault, with the index of the frame that follows it.
@@ -35,14 +36,26 @@ public:
         kindCount
     };
 
+    // One fault: where it hit (the frame index and the byte within the
+    // frame, or -1 in a header or line end) and how many bytes it took or added.
+    struct tFault
+    {
+        tKind kind;
+        uint32_t index;
+        int offset;
+        int count;
+    };
+
     struct tAccount
     {
         uint64_t bytes = 0; // block bytes the faults were drawn over
         uint64_t faults[kindCount] = {};
         uint64_t framingFaults = 0;   // of those, in a header or a line end
         std::vector<uint32_t> spoiled; // frame indices, in the order spoiled
+        std::vector<uint32_t> atRisk;  // frames whose end the damaged index after them told
         std::vector<uint32_t> flipped; // frames with a bit flipped in a channel word
         std::vector<uint32_t> framing; // the index next to each framing fault
+        std::vector<tFault> log;       // every fault, in order
         uint64_t totalFaults() const;
     };
 
@@ -53,7 +66,8 @@ public:
     void stop() { _on = false; }
     bool isOn() const { return _on; }
     const tAccount& account() const { return _account; }
-    // "on seed=S spacing=N bytes=... faults=... dropped=... ... spoiled=... flipped-frames=...", or "off".
+    // "on seed=S spacing=N bytes=... faults=... dropped=... ... spoiled=... at-risk=... flipped-frames=...",
+    // or "off".
     QByteArray summary() const;
 
     // One block as it is to be sent: '#' header, payload and line end. The
