@@ -19,9 +19,11 @@ namespace kvrl
 // Since the index counts up by one from frame to frame, it tells whether the
 // bytes still line up: takeFrame() hands out a frame only when its index
 // continues the run and the next frame's index follows it (or, should that
-// index be damaged, the one after it stands a frame further on), or, when the
-// next frame has not arrived yet, when the frame lies in blocks whose line end
-// has been seen.
+// index be damaged, the one after it stands a frame further on, or the frame
+// ends where a sound block ended), or, when the next frame has not arrived
+// yet, when the frame lies in blocks whose line end has been seen. A block
+// that only looked whole (bytes that end like a block skipped after it) does
+// not vouch for the frame at its end.
 //
 // When a chunk has to be dropped because the ring is full, or a block's
 // framing breaks, the decoder hunts for the next block whose framing checks
@@ -29,7 +31,9 @@ namespace kvrl
 // inside payload therefore cannot lock it onto a false block, and the bytes
 // passed over on the way are given another look from the byte after that
 // '#'. The bytes between the loss and that block are kept, since they may
-// still hold whole frames. Whenever the index does not continue, be it after
+// still hold whole frames. A block whose line end is missing may have lost
+// bytes and run on into the blocks after it: its payload goes back from the
+// ring to the hunt, so that the blocks it swallowed are found again. Whenever the index does not continue, be it after
 // such a loss or a gap in the device's own count, the frames are found again
 // by a run of consecutive indices that only one offset within a frame shows.
 // Every loss is counted and logged with the number of frames it cost, taken
