@@ -3,10 +3,14 @@
 // channels at 4000 Hz in real time. Measured: the program's CPU share of one core and its resident
 // memory over the run, and the frames lost (in the stream and in the recording, which is read back).
 //
-// Meant for a real display server, for instance under Xvfb; the run lasts KVRL_LIVELOAD_SECONDS
-// (default 300):
+// Meant for a real display server, for instance under Xvfb; after a warm-up of KVRL_LIVELOAD_WARMUP
+// seconds (default 15: the views' 10-second time windows fill) the measured part lasts
+// KVRL_LIVELOAD_SECONDS (default 300):
 //
 //   xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb build/bench/bench_liveload
+//
+// With KVRL_LIVELOAD_DIR the run works in that directory and leaves the recording there, together
+// with figures.txt, one "key=value" a line, for tools/soak.sh to judge.
 
 #include "kvrl_core.h"
 #include "kvrl_datastorage.h"
@@ -15,11 +19,13 @@
 #include "kvrl_mainapp.h"
 #include "kvrl_rawfilecheck.h"
 #include "kvrl_rawfilereader.h"
+#include "kvrl_scopewidget.h"
 
 #include <QAction>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTextStream>
 #include <QtTest>
 
 #include <unistd.h>
@@ -93,6 +99,10 @@ void BenchLiveLoad::recordAtTopLoad()
     const int seconds = qEnvironmentVariableIsSet("KVRL_LIVELOAD_SECONDS")
                             ? qEnvironmentVariableIntValue("KVRL_LIVELOAD_SECONDS")
                             : 300;
+    const int warmUp = qEnvironmentVariableIsSet("KVRL_LIVELOAD_WARMUP")
+                           ? qEnvironmentVariableIntValue("KVRL_LIVELOAD_WARMUP")
+                           : 15;
+    QVERIFY(seconds > 0 && warmUp >= 0);
 
     QProcess device;
     const QString link = QDir::current().filePath(QStringLiteral("port"));
@@ -133,14 +143,16 @@ void BenchLiveLoad::recordAtTopLoad()
     window->findChild<QAction*>(QStringLiteral("actionAcquisitionRecord"))->trigger();
     QVERIFY(window->isRecording());
 
+    QCOMPARE(window->findChildren<ScopeWidget*>().size(), int(Configuration::maxChannels));
+
     // A few seconds to fill the views' time windows before the figures start.
-    runFor(12000);
+    runFor(warmUp * 1000);
     QElapsedTimer wall;
     wall.start();
     const double cpuStart = cpuSeconds(QCoreApplication::applicationPid());
     const double deviceCpuStart = cpuSeconds(device.processId());
     const double rssStart = residentMiB();
-    qInfo("start: resident %.1f MiB", rssStart);
+    qInfo("after a warm-up of %d s: resident %.1f MiB", warmUp, rssStart);
     for (int done = 0; done < seconds; done += 30)
     {
         runFor(std::min(30, seconds - done) * 1000);
@@ -175,6 +187,25 @@ void BenchLiveLoad::recordAtTopLoad()
         static_cast<unsigned long long>(check.frames), check.firstIndex, check.lastIndex,
         static_cast<unsigned long long>(check.gaps), static_cast<unsigned long long>(check.missingFrames),
         check.whole() ? "yes" : "no", static_cast<unsigned long long>(lostInStream));
+
+    QFile figures(QStringLiteral("figures.txt"));
+    QVERIFY(figures.open(QIODevice::WriteOnly | QIODevice::Text));
+    QTextStream out(&figures);
+    out.setRealNumberNotation(QTextStream::FixedNotation);
+    out.setRealNumberPrecision(2);
+    out << "seconds=" << elapsed << "\n"
+        << "warmup_seconds=" << warmUp << "\n"
+        << "cpu_percent=" << 100.0 * cpu / elapsed << "\n"
+        << "device_cpu_percent=" << 100.0 * deviceCpu / elapsed << "\n"
+        << "rss_after_warmup_mib=" << rssStart << "\n"
+        << "rss_end_mib=" << rssEnd << "\n"
+        << "frames_lost=" << lostInStream << "\n"
+        << "recording=" << QString::fromStdString(path) << "\n"
+        << "recording_frames=" << check.frames << "\n"
+        << "recording_missing=" << check.missingFrames << "\n"
+        << "recording_whole=" << (check.whole() ? "yes" : "no") << "\n";
+    out.flush();
+    QVERIFY(figures.error() == QFileDevice::NoError);
     QVERIFY(check.whole());
     QCOMPARE(check.firstIndex, 1u);
     QCOMPARE(lostInStream, uint64_t(0));
@@ -182,9 +213,12 @@ void BenchLiveLoad::recordAtTopLoad()
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir work;
-    if (!work.isValid() || !QDir::setCurrent(work.path()))
+    QTemporaryDir temporary;
+    const QString kept = qEnvironmentVariable("KVRL_LIVELOAD_DIR");
+    const QString workPath = kept.isEmpty() ? temporary.path() : kept;
+    if ((kept.isEmpty() && !temporary.isValid()) || !QDir().mkpath(workPath) || !QDir::setCurrent(workPath))
         return 1;
+    const QDir work(workPath);
     Core::instance().init(argc, argv);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                        work.filePath(QStringLiteral("settings")));

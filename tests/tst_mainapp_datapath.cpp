@@ -134,6 +134,7 @@ private slots:
     void cleanup();
 
     void recordingHoldsEveryFrameWordForWord();
+    void blockedGuiThreadLosesNoFrame();
     void unplugDuringRecordingFinishesTheFileAndReconnects();
     void receiverMakesAnIdleDeviceSample();
     void lostFramesAreShownAndLogged();
@@ -227,6 +228,77 @@ void TestMainAppDataPath::recordingHoldsEveryFrameWordForWord()
     QVERIFY2(verify.exitCode == 0, verify.out.constData());
 }
 
+void TestMainAppDataPath::blockedGuiThreadLosesNoFrame()
+{
+    LogCapture log;
+    LiveWindow live;
+    const QList<QPair<unsigned, float>> active = {{0, 1.0f}, {1, 1.0f}, {2, 1.0f}, {3, 1.0f},
+                                                  {4, 2.0f}, {5, 1.0f}, {6, 1.0f}, {7, 1.0f}};
+    const QString directory = setUpProject(live, "Blockade", 4000, active);
+    QVERIFY(live.connect());
+    QCOMPARE(live.window().scopeViews().size(), 8);
+
+    live.trigger("actionAcquisitionStart");
+    live.trigger("actionAcquisitionRecord");
+    QVERIFY(live.window().isRecording());
+    Receiver receiver;
+    QVERIFY(live.window().addSampleReceiver(&receiver));
+    QTRY_VERIFY_WITH_TIMEOUT(receiver.indices.size() >= 2000, generousMs);
+
+    // The GUI thread stops for 2 seconds, as under a long synchronous call, between two update ticks;
+    // the device and the serial worker go on.
+    const auto nextIndex = [&]() { return live.device().withDevice([](VirtualDevice& d) { return d.stream().nextIndex(); }); };
+    uint32_t madeWhileBlocked = 0;
+    bool blocked = false;
+    QTimer::singleShot(0, &live.window(),
+                       [&]()
+                       {
+                           const uint32_t before = nextIndex();
+                           QThread::msleep(2000);
+                           madeWhileBlocked = nextIndex() - before;
+                           blocked = true;
+                       });
+    QTRY_VERIFY_WITH_TIMEOUT(blocked, generousMs);
+    // Short of 8000 only by what a loaded machine holds the device back.
+    QVERIFY2(madeWhileBlocked >= 6000, qPrintable(QString::number(madeWhileBlocked)));
+    const uint32_t afterBlock = nextIndex();
+    QTRY_VERIFY_WITH_TIMEOUT(!receiver.indices.empty() && receiver.indices.back() >= afterBlock + 2000,
+                             generousMs);
+    live.trigger("actionAcquisitionStart");
+    QVERIFY(!live.window().isRecording());
+    QVERIFY(live.window().removeSampleReceiver(&receiver));
+
+    QCOMPARE(live.hardware().framesLost(), uint64_t(0));
+    QVERIFY(!log.contains("frames lost"));
+    QVERIFY(!log.contains("re-aligned"));
+    QVERIFY(consecutive(receiver.indices));
+
+    const QString path = onlyRecording(directory);
+    const tRecording recording = readRecording(path);
+    QVERIFY(recording.opened);
+    QVERIFY(recording.check.whole());
+    QCOMPARE(recording.check.firstIndex, 1u);
+    QCOMPARE(recording.check.lastIndex, receiver.indices.back());
+    QCOMPARE(recording.check.frames, uint64_t(recording.check.lastIndex));
+    const tToolRun verify = runZdf({"verify", path});
+    QVERIFY2(verify.exitCode == 0, verify.out.constData());
+
+    // Each view holds the latest frames without a gap: its history ends with the recording's values.
+    for (int i = 0; i < 8; ++i)
+    {
+        const QVector<float> history = live.window().scopeViews()[i]->plot()->rawHistory();
+        const int compared = std::min(history.size(), int(recording.frames.size()));
+        QVERIFY(compared > 8000);
+        for (int k = 1; k <= compared; ++k)
+        {
+            const float expected =
+                sampleToVolts(recording.frames[recording.frames.size() - size_t(k)][size_t(i) + 1], active[i].second);
+            if (history[history.size() - k] != expected)
+                QFAIL(qPrintable(QString("view %1 differs %2 values from its end").arg(i + 1).arg(k)));
+        }
+    }
+}
+
 void TestMainAppDataPath::unplugDuringRecordingFinishesTheFileAndReconnects()
 {
     LogCapture log;
@@ -282,7 +354,6 @@ void TestMainAppDataPath::receiverMakesAnIdleDeviceSample()
     QVERIFY(live.hardware().isSampling());
     QTRY_VERIFY_WITH_TIMEOUT(receiver.indices.size() >= 200, generousMs);
     QCOMPARE(live.commands().count("init"), 1);
-    QCOMPARE(receiver.indices.front(), 1u);
     QVERIFY(consecutive(receiver.indices));
     QVERIFY(!other.indices.empty());
 

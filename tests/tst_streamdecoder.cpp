@@ -293,7 +293,8 @@ void TestStreamDecoder::blockFraming_data()
         << QStringList{fatal4};
     QTest::newRow("digit count no digit")
         << QList<QByteArray>{"#x1"} << QByteArray() << int(StreamDecoder::Hunting) << QStringList{fatal4};
-    QTest::newRow("no line end after the payload") << QList<QByteArray>{"#12abXY"} << QByteArray("ab")
+    // The broken block's payload goes back to the hunt until a sound block is found.
+    QTest::newRow("no line end after the payload") << QList<QByteArray>{"#12abXY"} << QByteArray()
                                                    << int(StreamDecoder::Hunting) << QStringList{fatal5};
     // After the error the next sound block is found; the bytes on the way are
     // kept without the line end that closed them.

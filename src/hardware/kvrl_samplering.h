@@ -46,6 +46,11 @@ public:
     void peek(size_t offset, uint8_t* out, size_t count) const;
     // The little-endian word offset bytes after the read position.
     uint32_t peekWord(size_t offset) const;
+    // The byte put `back` bytes before the last one (0: the last); the caller
+    // makes sure that it is there.
+    uint8_t lastByte(size_t back = 0) const { return _p_bytes[(_written - 1 - back) & mask]; }
+    // Takes back the last count bytes put, at most those not yet taken.
+    void unput(size_t count) { _written -= std::min<uint64_t>(count, size()); }
     // Takes count bytes into out, or drops them when out is null.
     void read(uint8_t* out, size_t count);
     // How many of the bytes after the read position lie in place, before the

@@ -28,6 +28,7 @@ bool isLineEnd(uint8_t byte)
 StreamDecoder::StreamDecoder()
     : _p_scan(new uint8_t[SampleRing::capacity]), _p_replay(new uint8_t[SampleRing::capacity])
 {
+    _overrun.reserve(maxOverrun + 2);
 }
 
 void StreamDecoder::reset()
@@ -45,6 +46,10 @@ void StreamDecoder::reset()
     _soundStart = 0;
     _soundEnd = 0;
     _breakCount = 0;
+    _soundEndCount = 0;
+    _suspectEnd = UINT64_MAX;
+    _crlfRun = 0;
+    _lastSkipped = 0;
     _aligned = true;
     _haveIndex = false;
     _delivered = false;
@@ -161,6 +166,19 @@ void StreamDecoder::step(uint8_t byte)
                 // Junk, or a block that lost its header: frames across this
                 // place need the next index to vouch for them.
                 _soundStart = _ring.written();
+                if (_soundEndCount > 0 && _soundEnds[_soundEndCount - 1] == _soundEnd)
+                    --_soundEndCount;
+            }
+            // Skipped bytes that end like a block did (other than the LF of a
+            // CR LF) may be the true end of the block before: then a payload
+            // byte was taken for its line end, the block gained bytes, and the
+            // frame at its end proves nothing.
+            if (_count >= 2 && isLineEnd(_lastSkipped) &&
+                !(_count == 2 && _lastSkipped == '\n' && _lineEndByte == '\r'))
+            {
+                _suspectEnd = _soundEnd;
+                if (_soundEndCount > 0 && _soundEnds[_soundEndCount - 1] == _soundEnd)
+                    --_soundEndCount;
             }
             _state = Header;
             _count = 0;
@@ -168,7 +186,10 @@ void StreamDecoder::step(uint8_t byte)
         else if (byte == '\n' && _count == 1 && _lineEndByte == '\r')
         {
             _crlf = true;
+            if (_crlfRun < crlfSure)
+                ++_crlfRun;
         }
+        _lastSkipped = byte;
         break;
 
     case Header:
@@ -193,10 +214,23 @@ void StreamDecoder::step(uint8_t byte)
     case LineEnd:
         if (isLineEnd(byte))
         {
-            _lineEndByte = byte;
-            _soundEnd = _ring.written();
             _state = WaitStart;
             _count = 0;
+            if (byte == '\n' && _crlfRun >= crlfSure && _blockLength > 0 && _ring.size() > 0 &&
+                _ring.lastByte() == '\r')
+            {
+                // The carriage return went into the payload: the block lost a
+                // byte. It is the line end's, and the block is no sound one.
+                _ring.unput(1);
+                recordBreak(LossFramingError);
+                _lineEndByte = '\r';
+                break;
+            }
+            if (byte == '\n')
+                _crlfRun = 0;
+            _lineEndByte = byte;
+            _soundEnd = _ring.written();
+            soundBlockEnded();
         }
         else
         {
@@ -211,25 +245,34 @@ void StreamDecoder::step(uint8_t byte)
         qDebug() << "scpiDecoder() fatal error at state " << _state;
         // The bytes after the '#' or the payload may already belong to the
         // next block: the hunt looks at them again.
-        uint8_t again[sizeof(_digits) + 2];
-        size_t count = 0;
         if (_state == HeaderError)
-        {
-            std::memcpy(again, _digits, _count);
-            count = _count;
-        }
+            _overrun.assign(_digits, _digits + _count);
         else
-        {
-            again[count++] = _badLineEnd;
-        }
-        again[count++] = byte;
-        enterHunting(LossFramingError, again, count);
+            takeBackOverrun();
+        _overrun.push_back(byte);
+        enterHunting(LossFramingError, _overrun.data(), _overrun.size());
         break;
     }
 
     default:
         break;
     }
+}
+
+// The byte where the block's line end belonged was none. Either the block
+// gained bytes on the line, or it lost some and its payload ran on over its
+// line end into the blocks after it, headers and all. The hunt sorts that
+// out: it gets the block's payload back out of the ring (what is still
+// there, up to maxOverrun bytes) followed by that byte, locks onto the first
+// sound block in them and keeps what lies before it.
+void StreamDecoder::takeBackOverrun()
+{
+    const size_t count = std::min<size_t>({maxOverrun, _blockLength, _ring.size()});
+    _overrun.clear();
+    for (size_t back = count; back-- > 0;)
+        _overrun.push_back(_ring.lastByte(back));
+    _ring.unput(count);
+    _overrun.push_back(_badLineEnd);
 }
 
 // Whether a chunk of size bytes fits into the ring together with everything
@@ -412,6 +455,7 @@ void StreamDecoder::lock(uint8_t lineEnd)
     _soundStart = _ring.written();
     _ring.put(scan + _candStart + 1 + _candDigits, _candLength);
     _soundEnd = _ring.written();
+    soundBlockEnded();
     _lineEndByte = lineEnd;
 
     _replayLen = _scanLen - _scanPos;

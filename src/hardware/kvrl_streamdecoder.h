@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace kvrl
 {
@@ -17,9 +18,12 @@ namespace kvrl
 // followed by one word per active channel, and frames run on across blocks.
 // Since the index counts up by one from frame to frame, it tells whether the
 // bytes still line up: takeFrame() hands out a frame only when its index
-// continues the run and the next frame's index follows it, or, when the next
-// frame has not arrived yet, when the frame lies in blocks whose line end has
-// been seen.
+// continues the run and the next frame's index follows it (or, should that
+// index be damaged, the one after it stands a frame further on, or the frame
+// ends where a sound block ended), or, when the next frame has not arrived
+// yet, when the frame lies in blocks whose line end has been seen. A block
+// that only looked whole (bytes that end like a block skipped after it) does
+// not vouch for the frame at its end.
 //
 // When a chunk has to be dropped because the ring is full, or a block's
 // framing breaks, the decoder hunts for the next block whose framing checks
@@ -27,7 +31,9 @@ namespace kvrl
 // inside payload therefore cannot lock it onto a false block, and the bytes
 // passed over on the way are given another look from the byte after that
 // '#'. The bytes between the loss and that block are kept, since they may
-// still hold whole frames. Whenever the index does not continue, be it after
+// still hold whole frames. A block whose line end is missing may have lost
+// bytes and run on into the blocks after it: its payload goes back from the
+// ring to the hunt, so that the blocks it swallowed are found again. Whenever the index does not continue, be it after
 // such a loss or a gap in the device's own count, the frames are found again
 // by a run of consecutive indices that only one offset within a frame shows.
 // Every loss is counted and logged with the number of frames it cost, taken
@@ -112,6 +118,9 @@ private:
         tLoss cause;
     };
     static constexpr size_t maxBreaks = 64;
+    static constexpr size_t maxSoundEnds = 64;
+    // The most bytes of a broken block's payload given back to the hunt.
+    static constexpr size_t maxOverrun = 0x10000;
     // Consecutive indices needed to find the frames again, and the most asked for.
     static constexpr uint32_t minRun = 4;
     static constexpr uint32_t maxRun = 64;
@@ -136,6 +145,9 @@ private:
     size_t takeRun(uint32_t* words, size_t maxFrames, size_t frameBytes);
     size_t settle(size_t first, size_t frameBytes) const;
     void recordBreak(tLoss cause);
+    void takeBackOverrun();
+    void soundBlockEnded();
+    bool isSoundEnd(uint64_t position);
     tLoss passBreaks(uint64_t upTo);
     void realigned(uint32_t index);
 
@@ -147,6 +159,11 @@ private:
     uint8_t _badLineEnd = 0;
     uint8_t _lineEndByte = '\n'; // what ended the last sound block
     bool _crlf = false;          // the device ends blocks with CR LF
+    // Blocks in a row that ended with CR LF, up to crlfSure: only then is a
+    // bare LF at a block's end taken for a CR lost into the payload.
+    uint32_t _crlfRun = 0;
+    static constexpr uint32_t crlfSure = 4;
+    uint8_t _lastSkipped = 0;    // the latest byte skipped while waiting for '#'
 
     SampleRing _ring;
     uint32_t _wordsPerFrame = 1;
@@ -160,6 +177,8 @@ private:
     uint32_t _candDigits = 0;
     uint32_t _candCount = 0;
     uint32_t _candLength = 0;
+    // Bytes taken back after a framing error, for the hunt; reserved once.
+    std::vector<uint8_t> _overrun;
     // Bytes after a found block, to be decoded before the rest of the chunk.
     std::unique_ptr<uint8_t[]> _p_replay;
     size_t _replayPos = 0;
@@ -170,6 +189,11 @@ private:
     uint64_t _soundEnd = 0;   // end of the payload of the last sound block
     tBreak _breaks[maxBreaks] = {};
     size_t _breakCount = 0;
+    // Where the payloads of the latest sound blocks ended, oldest first.
+    uint64_t _soundEnds[maxSoundEnds] = {};
+    size_t _soundEndCount = 0;
+    // A frame ending here cannot be vouched for by the index after it.
+    uint64_t _suspectEnd = UINT64_MAX;
     bool _aligned = true;
     bool _haveIndex = false;
     uint32_t _expected = 0;

@@ -43,6 +43,29 @@ void StreamDecoder::recordBreak(tLoss cause)
     _breaks[_breakCount++] = {position, cause};
 }
 
+void StreamDecoder::soundBlockEnded()
+{
+    if (_soundEndCount == maxSoundEnds)
+    {
+        std::memmove(_soundEnds, _soundEnds + 1, (maxSoundEnds - 1) * sizeof(uint64_t));
+        --_soundEndCount;
+    }
+    _soundEnds[_soundEndCount++] = _ring.written();
+}
+
+bool StreamDecoder::isSoundEnd(uint64_t position)
+{
+    size_t passed = 0;
+    while (passed < _soundEndCount && _soundEnds[passed] < position)
+        ++passed;
+    if (passed > 0)
+    {
+        std::memmove(_soundEnds, _soundEnds + passed, (_soundEndCount - passed) * sizeof(uint64_t));
+        _soundEndCount -= passed;
+    }
+    return _soundEndCount > 0 && _soundEnds[0] == position;
+}
+
 // Forgets the breaks up to the given position; returns the first cause among them.
 StreamDecoder::tLoss StreamDecoder::passBreaks(uint64_t upTo)
 {
@@ -199,9 +222,28 @@ bool StreamDecoder::takeFrame(uint32_t* words)
         }
         if (successor)
         {
-            // A loss inside this frame would move the next index.
+            // A loss inside this frame would move the next index. When the
+            // next index is damaged but the one after it stands in its place,
+            // this frame ended where it should.
             if (wordAt(bytes + frameBytes) != index + 1)
             {
+                // The end of a sound block vouches for the frame as well.
+                if (!isSoundEnd(position + frameBytes))
+                {
+                    if (available < 2 * frameBytes + 4)
+                        return false;
+                    if (_ring.peekWord(2 * frameBytes) != index + 2)
+                    {
+                        _aligned = false;
+                        continue;
+                    }
+                }
+            }
+            else if (position + frameBytes == _suspectEnd)
+            {
+                // Passed over; the frames are found again after it.
+                _ring.read(nullptr, frameBytes);
+                _suspectEnd = UINT64_MAX;
                 _aligned = false;
                 continue;
             }

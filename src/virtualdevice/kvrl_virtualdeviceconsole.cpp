@@ -35,7 +35,7 @@ QByteArray VirtualDeviceConsole::help()
 {
     return "commands: unplug | plug | button | junk N | drop N [after M] | corrupt | skip N | mute | speak | "
            "identity basic|logger|multi|kx410-basic|kx410-logger|wrong|mute | idn TEXT | crlf on|off | "
-           "blocks N | pace real|fast | first-index 0|1 | signal sine|hashes | log-speed N | storage PATH | "
+           "blocks N | pace real|fast | faults SEED [SPACING] | faults off | faults | first-index 0|1 | signal sine|hashes | log-speed N | storage PATH | "
            "status | help | quit";
 }
 
@@ -92,6 +92,21 @@ QByteArray VirtualDeviceConsole::execute(const QByteArray& line)
             words.at(1) == "sine" ? VirtualStream::SignalSine : VirtualStream::SignalHashes;
         _port.withDevice([signal](VirtualDevice& d) { d.stream().setSignal(signal); });
         return "ok signal " + words.at(1);
+    }
+    if (command == "faults" && words.size() == 1)
+        return "ok faults " + _port.withDevice([](VirtualDevice& d) { return d.stream().faults().summary(); });
+    if (command == "faults" && words.size() == 2 && words.at(1) == "off")
+    {
+        _port.withDevice([](VirtualDevice& d) { d.stream().faults().stop(); });
+        return "ok faults off";
+    }
+    int spacing = 10000;
+    if (command == "faults" && (words.size() == 2 || words.size() == 3) && parseCount(words.mid(0, 2), count) &&
+        (words.size() == 2 || (parseCount(words.mid(1, 2), spacing) && spacing >= 2)))
+    {
+        _port.withDevice([count, spacing](VirtualDevice& d)
+                         { d.stream().faults().start(static_cast<uint32_t>(count), static_cast<uint32_t>(spacing)); });
+        return "ok faults seed " + QByteArray::number(count) + " spacing " + QByteArray::number(spacing);
     }
     if (command == "corrupt" && words.size() == 1)
     {

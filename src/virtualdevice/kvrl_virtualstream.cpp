@@ -103,12 +103,14 @@ void VirtualStream::start(int64_t nowMs)
     _framesMade = 0;
     _nextIndex = _firstIndex;
     _payload.clear();
+    _payloadPhase = 0;
 }
 
 void VirtualStream::stop()
 {
     _running = false;
     _payload.clear();
+    _payloadPhase = 0;
 }
 
 void VirtualStream::appendFrames(uint64_t count)
@@ -116,6 +118,8 @@ void VirtualStream::appendFrames(uint64_t count)
     for (uint64_t i = 0; i < count; ++i)
     {
         _nextIndex += _skipIndices;
+        if (_payload.isEmpty() && _payloadPhase == 0)
+            _payloadIndex = _nextIndex;
         _skipIndices = 0;
         appendWord(_payload, _nextIndex);
         for (unsigned channel : _channels)
@@ -125,7 +129,31 @@ void VirtualStream::appendFrames(uint64_t count)
     }
 }
 
+void VirtualStream::sent(int bytes)
+{
+    const unsigned done = _payloadPhase + static_cast<unsigned>(bytes);
+    _payloadIndex += done / frameBytes();
+    _payloadPhase = done % frameBytes();
+}
+
 void VirtualStream::appendBlock(const QByteArray& payload, QByteArray& out)
+{
+    if (_faults.isOn())
+    {
+        QByteArray block;
+        appendPlainBlock(payload, block);
+        const int payloadStart = block.size() - payload.size() - _lineEnd.size();
+        out.append(_faults.apply(block, payloadStart, payload.size(), _payloadIndex, _payloadPhase,
+                                 frameBytes()));
+    }
+    else
+    {
+        appendPlainBlock(payload, out);
+    }
+    sent(payload.size());
+}
+
+void VirtualStream::appendPlainBlock(const QByteArray& payload, QByteArray& out)
 {
     const QByteArray length = QByteArray::number(payload.size());
     out.append('#');

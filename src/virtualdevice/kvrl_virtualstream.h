@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kvrl_streamfaults.h"
+
 #include <QByteArray>
 
 #include <array>
@@ -66,6 +68,9 @@ public:
     tSignal signal() const { return _signal; }
     // The device loses count frames of its own: the next index made jumps by count.
     void skipIndices(uint32_t count) { _skipIndices += count; }
+    // Random line faults in the blocks sent from now on, and what they spoiled.
+    StreamFaults& faults() { return _faults; }
+    const StreamFaults& faults() const { return _faults; }
     // The word this stream sends for a channel at an index, with its settings.
     int32_t channelWord(uint32_t index, unsigned channel) const
     {
@@ -85,6 +90,9 @@ public:
 private:
     void appendFrames(uint64_t count);
     void appendBlock(const QByteArray& payload, QByteArray& out);
+    void appendPlainBlock(const QByteArray& payload, QByteArray& out);
+    // Payload bytes that went into blocks.
+    void sent(int bytes);
 
     uint32_t _rate = 1000;
     std::vector<unsigned> _channels;
@@ -103,6 +111,10 @@ private:
     uint64_t _framesMade = 0;
     uint32_t _nextIndex = 1;
     QByteArray _payload; // frames made but not yet sent in a block
+    // The frame that _payload starts in, and how many of its bytes went out before.
+    uint32_t _payloadIndex = 1;
+    unsigned _payloadPhase = 0;
+    StreamFaults _faults;
 };
 
 } // namespace kvrl

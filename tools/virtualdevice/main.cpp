@@ -39,6 +39,8 @@ void usage(const char* program)
               << "  --first-index N    sample index of the first frame after \"init\" (0 or 1, default 1)\n"
               << "  --storage PATH     keep the logger's storage (preamble and logged frames) in PATH\n"
               << "  --log-speed N      log N times faster than the configured rate (default 1)\n"
+              << "  --faults SEED      random faults in the sample stream, about one per 10000 bytes:\n"
+              << "                     dropped, inserted and flipped bytes, truncated blocks\n"
               << "Control commands on standard input, one a line:\n  "
               << kvrl::VirtualDeviceConsole::help().constData() << std::endl;
 }
@@ -77,6 +79,8 @@ int main(int argc, char* argv[])
             options += QByteArray("first-index ") + QByteArray(argv[++i]) + "\n";
         else if (arg == "--storage" && hasValue)
             options += QByteArray("storage ") + QByteArray(argv[++i]) + "\n";
+        else if (arg == "--faults" && hasValue)
+            options += QByteArray("faults ") + QByteArray(argv[++i]) + "\n";
         else if (arg == "--log-speed" && hasValue)
             options += QByteArray("log-speed ") + QByteArray(argv[++i]) + "\n";
         else
