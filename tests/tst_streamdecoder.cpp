@@ -68,7 +68,8 @@ enum tFault
     FaultLineDrop,   // bytes lost on the line inside a block
     FaultHeaderDrop, // the first bytes of a block lost on the line
     FaultLostChunk,  // a chunk that never arrives
-    FaultIndexGap
+    FaultIndexGap,
+    FaultRandom // dropped, inserted and flipped bytes and cut blocks from here on
 };
 
 // A virtual device streaming in real time on a simulated clock into a
@@ -203,6 +204,9 @@ void injectFault(StreamRig& rig, tFault fault, int channels)
     case FaultIndexGap:
         rig.device().stream().skipIndices(5);
         break;
+    case FaultRandom:
+        rig.device().stream().faults().start(20261215, 3000);
+        break;
     case FaultNone:
         break;
     }
@@ -228,6 +232,8 @@ private slots:
     void takingFramesInRuns_data();
     void takingFramesInRuns();
     void rampingChannelIsNoIndex();
+    void blockThatOnlyLookedWhole_data();
+    void blockThatOnlyLookedWhole();
     void resetForgetsEverything();
 };
 
@@ -497,6 +503,8 @@ void TestStreamDecoder::takingFramesInRuns_data()
     QTest::newRow("corrupted block header, CR LF, blocks of 999 bytes, runs of 256")
         << FaultCorruptHeader << true << 999u << 2 << 256;
     QTest::newRow("chunk that never arrives, runs of 3") << FaultLostChunk << false << 0u << 8 << 3;
+    QTest::newRow("random line faults, runs of 256") << FaultRandom << false << 0u << 8 << 256;
+    QTest::newRow("random line faults, CR LF, runs of 5") << FaultRandom << true << 0u << 4 << 5;
 }
 
 // takeFrames hands out exactly the frames that takeFrame would, one at a
@@ -531,8 +539,11 @@ void TestStreamDecoder::takingFramesInRuns()
         runs.period();
     }
 
-    QCOMPARE(runs.mismatches(), 0);
-    QCOMPARE(single.mismatches(), 0);
+    // A bit flipped in a channel word cannot be told from a sound frame; both
+    // decoders must then deliver the same flipped frames.
+    QCOMPARE(runs.mismatches(), single.mismatches());
+    if (fault != FaultRandom)
+        QCOMPARE(single.mismatches(), 0);
     QVERIFY(runs.delivered().size() > size_t(periods) * 30);
     QVERIFY(runs.delivered() == single.delivered());
     QCOMPARE(runs.decoder().framesLost(), single.decoder().framesLost());
@@ -584,6 +595,69 @@ void TestStreamDecoder::rampingChannelIsNoIndex()
     QCOMPARE(delivered.back(), 70u);
     QCOMPARE(decoder.framesLost(), uint64_t(70 - delivered.size()));
     QVERIFY(log.contains(QStringLiteral("[warning] sample stream re-aligned at index ")));
+}
+
+void TestStreamDecoder::blockThatOnlyLookedWhole_data()
+{
+    QTest::addColumn<int>("run"); // 0: one frame at a time
+
+    QTest::newRow("one at a time") << 0;
+    QTest::newRow("in runs") << 256;
+}
+
+// A byte inserted into the last frame of a block pushes the block's last
+// payload byte to where its line end belongs. When that byte happens to be a
+// line feed the block looks whole, its last frame reads the right index and
+// the next block's first index follows it: only the true line end, skipped
+// before the next '#', tells that the frame is shifted. Whichever way frames
+// are taken, the shifted frame must not go out.
+void TestStreamDecoder::blockThatOnlyLookedWhole()
+{
+    QFETCH(int, run);
+
+    QtMessages qtMessages;
+    LogCapture log;
+    const auto frame = [](uint32_t index) { return word(index) + word(0x0a000000 | (index << 8)); };
+    const auto frames = [&](uint32_t first, uint32_t count)
+    {
+        QByteArray bytes;
+        for (uint32_t index = first; index < first + count; ++index)
+            bytes += frame(index);
+        return bytes;
+    };
+    const auto block = [](const QByteArray& payload)
+    {
+        const QByteArray length = QByteArray::number(payload.size());
+        return '#' + QByteArray::number(length.size()) + length + payload + '\n';
+    };
+
+    StreamDecoder decoder;
+    decoder.setWordsPerFrame(2);
+    decode(decoder, block(frames(1, 10)));
+    // Frame 20 gains a byte in front of its channel word; the word's top byte
+    // 0x0a ends up where the block's line feed belongs.
+    QByteArray spoiled = frames(11, 10);
+    spoiled.insert(spoiled.size() - 4, '\x55');
+    decode(decoder, "#3160" + spoiled + "\n");
+    decode(decoder, block(frames(21, 10)) + block(frames(31, 10)));
+
+    std::vector<uint32_t> delivered;
+    uint32_t words[2 * 256];
+    for (;;)
+    {
+        const size_t taken = run > 0 ? decoder.takeFrames(words, static_cast<size_t>(run))
+                                     : (decoder.takeFrame(words) ? 1 : 0);
+        if (taken == 0)
+            break;
+        for (size_t i = 0; i < taken; ++i)
+        {
+            QCOMPARE(words[2 * i + 1], 0x0a000000 | (words[2 * i] << 8));
+            delivered.push_back(words[2 * i]);
+        }
+    }
+    QVERIFY(std::find(delivered.begin(), delivered.end(), 20u) == delivered.end());
+    QVERIFY(delivered.size() >= 30);
+    QCOMPARE(delivered.back(), 40u);
 }
 
 void TestStreamDecoder::resetForgetsEverything()

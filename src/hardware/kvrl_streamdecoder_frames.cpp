@@ -319,6 +319,11 @@ size_t StreamDecoder::takeRun(uint32_t* words, size_t maxFrames, size_t frameByt
         ++frames;
         ++next;
     }
+    // A frame ending where a block only looked whole is takeFrame's to pass
+    // over: the run stops before it.
+    const uint64_t position = _ring.readCount();
+    if (_suspectEnd != UINT64_MAX && _suspectEnd > position)
+        frames = std::min<size_t>(frames, (_suspectEnd - position - 1) / frameBytes);
     if (frames == 0)
         return 0;
 
@@ -331,7 +336,6 @@ size_t StreamDecoder::takeRun(uint32_t* words, size_t maxFrames, size_t frameByt
         for (size_t i = 0; i < frames * _wordsPerFrame; ++i)
             words[i] = wordAt(bytes + 4 * i);
     }
-    const uint64_t position = _ring.readCount();
     const uint64_t end = position + frames * frameBytes;
     _ring.read(nullptr, frames * frameBytes);
     if (_breakCount > 0)
