@@ -175,11 +175,18 @@ void deviceSeeds()
         const char* names[] = {"answer-2ch", "answer-3ch-crlf", "answer-8ch"};
         writeSeed("preamble", names[variant], answer);
 
-        // A command's answers as the port delivers them, the chunking byte
-        // first.
-        const QByteArray replies = deviceOutput(device, "*IDN?\nWAV:PRE:COUN?\nDIG?\nWAV:DATA:COUN?\nWAV:PRE?\n");
-        const char* responseNames[] = {"replies-lf", "replies-crlf", "replies-8ch"};
-        writeSeed("response", responseNames[variant], char(0x11 * (variant + 1)) + replies);
+        // Answers as the port delivers them, the chunking byte first.
+        const char* const queries[] = {"*IDN?", "WAV:PRE:COUN?", "WAV:PRE?"};
+        const char* const kinds[] = {"identification", "count", "preamble"};
+        const char* const lineEnds[] = {"lf", "crlf", "lf-8ch"};
+        for (int q = 0; q < 3; ++q)
+        {
+            if (variant == 2 && q != 2)
+                continue;
+            const QByteArray reply = deviceOutput(device, QByteArray(queries[q]) + '\n');
+            const std::string name = std::string(kinds[q]) + "-" + lineEnds[variant];
+            writeSeed("response", name.c_str(), char(0x11 * (variant + 1)) + reply);
+        }
     }
 }
 

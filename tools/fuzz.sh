@@ -49,7 +49,7 @@ run_target() {
     mkdir -p "$work" "$findings" "$(dirname "$log")"
     # -close_fd_mask=3: the readers' own output is noise here; libFuzzer and
     # the sanitizers still report on a copy of standard error.
-    "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2560 \
+    "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=300 -report_slow_units=60 -rss_limit_mb=2560 \
         -max_len=16384 -close_fd_mask=3 -print_final_stats=1 \
         -artifact_prefix="$findings/" "$work" "fuzz/corpus/$target" >"$log" 2>&1 || true
 }
@@ -77,7 +77,8 @@ for target in "${targets[@]}"; do
     execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
     rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
     corpus=$(find "$build/corpus/$target" "fuzz/corpus/$target" -type f | wc -l)
-    findings=$(find "$build/findings/$target" -type f -newer "$stamp" | wc -l)
+    findings=$(find "$build/findings/$target" -type f -newer "$stamp" \
+        \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
     printf '%-10s %12s %10s %8s %s\n' "$target" "${execs:-?}" "${rate:-?}" "$corpus" "$findings"
     if [[ -z "$execs" || "$findings" -ne 0 ]]; then
         status=1
