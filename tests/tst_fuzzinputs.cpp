@@ -1,8 +1,9 @@
 // Inputs of the fuzz targets, replayed through the same harness in the
-// normal build: the seed inputs, which the program's own writers made and
-// its readers must take, and every input that once broke a reader, with the
-// verdict the reader gives it now. The harness itself checks what must hold
-// for any input and ends the test through the assertion macro if it does not.
+// normal build. The seed inputs were made by the program's own writers and
+// the virtual device, so each reader must take them. An input that once
+// broke a reader belongs here too, as a row with the verdict the reader
+// gives it now. The harness itself checks what must hold for any input and
+// ends the test through the assertion macro if it does not.
 
 #include "kvrl_fuzzharness.h"
 
@@ -62,8 +63,6 @@ class TestFuzzInputs : public QObject
 private slots:
     void seeds_data();
     void seeds();
-    void regressions_data();
-    void regressions();
 };
 
 void TestFuzzInputs::seeds_data()
@@ -104,26 +103,6 @@ void TestFuzzInputs::seeds()
         QCOMPARE(result, qint64(path.endsWith(QLatin1String("-cut")) ? 1 : 0)); // verify: cut short, or whole
     else
         QCOMPARE(result, qint64(1));
-}
-
-void TestFuzzInputs::regressions_data()
-{
-    QTest::addColumn<QString>("target");
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<qint64>("expected");
-}
-
-// Inputs that broke a reader, under tests/fuzzinputs/<target>/, with the
-// result the reader gives now.
-void TestFuzzInputs::regressions()
-{
-    QFETCH(QString, target);
-    QFETCH(QString, file);
-    QFETCH(qint64, expected);
-    const QByteArray input = readInput(sourceDir + QStringLiteral("/tests/fuzzinputs/") + target +
-                                       QLatin1Char('/') + file);
-    QVERIFY(!input.isEmpty());
-    QCOMPARE(run(target, input), expected);
 }
 
 QTEST_GUILESS_MAIN(TestFuzzInputs)
