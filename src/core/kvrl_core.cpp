@@ -81,6 +81,13 @@ const char* Core::version()
 void Core::shutdown()
 {
     appLog.select(Log::Info) << "shutting down the core" << std::endl;
+    // The catalogue goes with the core, also when the core is shut down
+    // without run() having taken it down.
+    if (exists())
+    {
+        delete instance()._p_translator;
+        instance()._p_translator = nullptr;
+    }
     destroyInstance();
 }
 

@@ -93,6 +93,14 @@ public:
     SmartPtr<Configuration> samplingConfiguration() const { return _samplingConfiguration; }
     QByteArray devicePreamble() const { return _devicePreamble; }
 
+    // Decodes a logger's answer to "wav:preamble?" (with its line end): the
+    // header text of its '#' block into preamble, the set-up the header
+    // describes into config (eight channels, those named in ascending order
+    // active) and the number of its channel lines into channelLines. False,
+    // with all three cleared, for an answer that holds no valid header. Pure.
+    static bool decodePreamble(const QByteArray& answer, QByteArray& preamble, SmartPtr<Configuration>& config,
+                               uint32_t& channelLines);
+
     // The USB serial converters the device is built with, plus the port named
     // by portVariable when that names an existing path.
     static QList<tPortInfo> availablePorts();

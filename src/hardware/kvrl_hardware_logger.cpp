@@ -299,9 +299,15 @@ void Hardware::queryingLoggingAnswer(bool success, const QByteArray& command, co
 
 bool Hardware::decodeConfiguration(const QByteArray& answer, QByteArray& preamble)
 {
+    return decodePreamble(answer, preamble, _deviceConfiguration, _devicePreambleChannels);
+}
+
+bool Hardware::decodePreamble(const QByteArray& answer, QByteArray& preamble, SmartPtr<Configuration>& deviceConfig,
+                              uint32_t& channelLines)
+{
     appLog.select(Log::Debug) << "decoding device configuration" << std::endl;
-    _deviceConfiguration = SmartPtr<Configuration>();
-    _devicePreambleChannels = 0;
+    deviceConfig = SmartPtr<Configuration>();
+    channelLines = 0;
     preamble.clear();
 
     const tBlockScan scan = scanBlocks(answer);
@@ -356,8 +362,8 @@ bool Hardware::decodeConfiguration(const QByteArray& answer, QByteArray& preambl
         }
         config->addChannel(channel);
     }
-    _deviceConfiguration = config;
-    _devicePreambleChannels = static_cast<uint32_t>(header.channels.size());
+    deviceConfig = config;
+    channelLines = static_cast<uint32_t>(header.channels.size());
     preamble = bytes;
     return true;
 }

@@ -69,6 +69,16 @@ bool blockStillArriving(const QByteArray& response)
 
 } // namespace
 
+bool SerialComWorker::completeResponse(QByteArray& response)
+{
+    if (response.isEmpty() || !isLineEnd(response.back()) || blockStillArriving(response))
+        return false;
+    response.chop(1);
+    if (!response.isEmpty() && isLineEnd(response.back()) && !blockStillArriving(response))
+        response.chop(1);
+    return true;
+}
+
 SerialComWorker::SerialComWorker(QObject* parent) : QThread(parent) {}
 
 SerialComWorker::~SerialComWorker() = default;
@@ -328,11 +338,8 @@ void SerialComWorker::collectResponse(const tCommand& command)
         if (waitForData(responseWaitMs))
         {
             response += port->readAll();
-            if (!response.isEmpty() && isLineEnd(response.back()) && !blockStillArriving(response))
+            if (completeResponse(response))
             {
-                response.chop(1);
-                if (!response.isEmpty() && isLineEnd(response.back()) && !blockStillArriving(response))
-                    response.chop(1);
                 emit onResponseReady(true, command.data, response);
                 return;
             }

@@ -71,6 +71,11 @@ public:
     bool isRtsProbeDisabled() const { return _rtsProbeDisabled; }
     bool isDeviceLost() const { return _deviceLost; }
 
+    // Whether the bytes read since a command went out make its whole answer:
+    // they end in a line end that does not belong to a '#' block still
+    // arriving. If so, the line end (LF, CR or CR LF) is taken off. Pure.
+    static bool completeResponse(QByteArray& response);
+
 signals:
     void onOpenResults(bool success);
     void onResponseReady(bool success, QByteArray command, QByteArray response);

@@ -1,0 +1,109 @@
+// Inputs of the fuzz targets, replayed through the same harness in the
+// normal build. The seed inputs were made by the program's own writers and
+// the virtual device, so each reader must take them. An input that once
+// broke a reader belongs here too, as a row with the verdict the reader
+// gives it now. The harness itself checks what must hold for any input and
+// ends the test through the assertion macro if it does not.
+
+#include "kvrl_fuzzharness.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include <functional>
+
+namespace
+{
+
+const QString sourceDir = QStringLiteral(KVRL_SOURCE_DIR);
+
+QByteArray readInput(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+const uint8_t* bytes(const QByteArray& data)
+{
+    return reinterpret_cast<const uint8_t*>(data.constData());
+}
+
+size_t length(const QByteArray& data)
+{
+    return static_cast<size_t>(data.size());
+}
+
+// Runs one input through the harness of its target; the result as a number.
+qint64 run(const QString& target, const QByteArray& input)
+{
+    if (target == QLatin1String("rawheader"))
+        return kvrl::fuzz::rawHeader(bytes(input), length(input));
+    if (target == QLatin1String("decoder"))
+        return static_cast<qint64>(kvrl::fuzz::streamDecoder(bytes(input), length(input)));
+    if (target == QLatin1String("preamble"))
+        return kvrl::fuzz::deviceConfiguration(bytes(input), length(input));
+    if (target == QLatin1String("project"))
+        return kvrl::fuzz::projectFile(bytes(input), length(input));
+    if (target == QLatin1String("response"))
+        return kvrl::fuzz::transportResponses(bytes(input), length(input));
+    if (target == QLatin1String("zdf"))
+        return kvrl::fuzz::zdfFile(bytes(input), length(input));
+    return -1;
+}
+
+} // namespace
+
+class TestFuzzInputs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void seeds_data();
+    void seeds();
+};
+
+void TestFuzzInputs::seeds_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("path");
+
+    const QDir corpus(sourceDir + QStringLiteral("/fuzz/corpus"));
+    const QStringList targets = corpus.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(targets, (QStringList{QStringLiteral("decoder"), QStringLiteral("preamble"),
+                                   QStringLiteral("project"), QStringLiteral("rawheader"),
+                                   QStringLiteral("response"), QStringLiteral("zdf")}));
+    for (const QString& target : targets)
+    {
+        const QDir dir(corpus.filePath(target));
+        const QStringList files = dir.entryList(QDir::Files);
+        QVERIFY2(!files.isEmpty(), qPrintable(target));
+        for (const QString& file : files)
+            QTest::newRow(qPrintable(target + QLatin1Char('/') + file)) << target << dir.filePath(file);
+    }
+}
+
+// Each seed is a whole, sound output of the program or the virtual device,
+// so each reader takes its seeds without complaint.
+void TestFuzzInputs::seeds()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, path);
+    const QByteArray input = readInput(path);
+    QVERIFY(!input.isEmpty());
+    QVERIFY2(input.size() <= 4096, "seed inputs stay small");
+    const qint64 result = run(target, input);
+    if (target == QLatin1String("decoder"))
+        QVERIFY2(result >= 20, qPrintable(QString::number(result))); // frames taken from about 2.5 KiB
+    else if (target == QLatin1String("response"))
+        QCOMPARE(result, qint64(1)); // one whole answer
+    else if (target == QLatin1String("zdf"))
+        QCOMPARE(result, qint64(path.endsWith(QLatin1String("-cut")) ? 1 : 0)); // verify: cut short, or whole
+    else
+        QCOMPARE(result, qint64(1));
+}
+
+QTEST_GUILESS_MAIN(TestFuzzInputs)
+#include "tst_fuzzinputs.moc"
