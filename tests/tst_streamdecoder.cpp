@@ -234,6 +234,8 @@ private slots:
     void rampingChannelIsNoIndex();
     void blockThatOnlyLookedWhole_data();
     void blockThatOnlyLookedWhole();
+    void blockThatSwallowedOthers_data();
+    void blockThatSwallowedOthers();
     void resetForgetsEverything();
 };
 
@@ -658,6 +660,90 @@ void TestStreamDecoder::blockThatOnlyLookedWhole()
     QVERIFY(std::find(delivered.begin(), delivered.end(), 20u) == delivered.end());
     QVERIFY(delivered.size() >= 30);
     QCOMPARE(delivered.back(), 40u);
+}
+
+void TestStreamDecoder::blockThatSwallowedOthers_data()
+{
+    QTest::addColumn<bool>("crlf");
+    QTest::addColumn<int>("run"); // 0: one frame at a time
+
+    QTest::newRow("LF, one at a time") << false << 0;
+    QTest::newRow("LF, in runs") << false << 256;
+    QTest::newRow("CR LF, one at a time") << true << 0;
+    QTest::newRow("CR LF, in runs") << true << 256;
+}
+
+// A block cut short on the line takes the blocks after it, headers and line
+// ends included, for its payload until its length is used up. The frames of
+// those blocks are sound, and so is the frame before each of their headers:
+// the index right after the header vouches for it. Only the frames the cut
+// spoiled may be lost.
+void TestStreamDecoder::blockThatSwallowedOthers()
+{
+    QFETCH(bool, crlf);
+    QFETCH(int, run);
+
+    QtMessages qtMessages;
+    LogCapture log;
+    const QByteArray lineEnd = crlf ? "\r\n" : "\n";
+    const auto frame = [](uint32_t index) { return word(index) + word(index * 0x01010100u) + word(0x123400); };
+    const auto frames = [&](uint32_t first, uint32_t count)
+    {
+        QByteArray bytes;
+        for (uint32_t index = first; index < first + count; ++index)
+            bytes += frame(index);
+        return bytes;
+    };
+    const auto header = [](int size)
+    {
+        const QByteArray length = QByteArray::number(size);
+        return '#' + QByteArray::number(length.size()) + length;
+    };
+
+    StreamDecoder decoder;
+    decoder.setWordsPerFrame(3);
+    QByteArray stream;
+    for (uint32_t first = 1; first <= 20; first += 10)
+        stream += header(120) + frames(first, 10) + lineEnd;
+    // Frames 21 to 120 announced, cut off in the index of frame 23.
+    stream += header(1200) + frames(21, 3).left(26);
+    // Nine of the twelve blocks after it go into the cut block's payload.
+    for (uint32_t first = 121; first <= 231; first += 10)
+        stream += header(120) + frames(first, 10) + lineEnd;
+
+    std::vector<uint32_t> delivered;
+    uint32_t words[3 * 256];
+    const auto drain = [&]()
+    {
+        for (;;)
+        {
+            const size_t taken = run > 0 ? decoder.takeFrames(words, static_cast<size_t>(run))
+                                         : (decoder.takeFrame(words) ? 1 : 0);
+            if (taken == 0)
+                break;
+            for (size_t i = 0; i < taken; ++i)
+            {
+                QCOMPARE(words[3 * i + 1], words[3 * i] * 0x01010100u);
+                QCOMPARE(words[3 * i + 2], 0x123400u);
+                delivered.push_back(words[3 * i]);
+            }
+        }
+    };
+    for (int pos = 0; pos < stream.size(); pos += 50)
+    {
+        decode(decoder, stream.mid(pos, 50));
+        drain();
+    }
+
+    // Frame 22 goes with the index after it, cut short, and 23 with its own;
+    // the cut block never sent frames 24 to 120.
+    std::vector<uint32_t> expected;
+    for (uint32_t index = 1; index <= 21; ++index)
+        expected.push_back(index);
+    for (uint32_t index = 121; index <= 240; ++index)
+        expected.push_back(index);
+    QCOMPARE(delivered, expected);
+    QCOMPARE(decoder.framesLost(), uint64_t(120 - 21));
 }
 
 void TestStreamDecoder::resetForgetsEverything()

@@ -23,7 +23,10 @@ namespace kvrl
 // ends where a sound block ended), or, when the next frame has not arrived
 // yet, when the frame lies in blocks whose line end has been seen. A block
 // that only looked whole (bytes that end like a block skipped after it) does
-// not vouch for the frame at its end.
+// not vouch for the frame at its end. A block cut short on the line takes the
+// blocks after it into its payload, line ends and headers included, until its
+// length is used up: a frame followed by the line end and a header, and then
+// by the next index, ended there, and the boundary is passed over with it.
 //
 // When a chunk has to be dropped because the ring is full, or a block's
 // framing breaks, the decoder hunts for the next block whose framing checks
@@ -148,6 +151,7 @@ private:
     void takeBackOverrun();
     void soundBlockEnded();
     bool isSoundEnd(uint64_t position);
+    size_t boundaryAt(size_t offset, uint32_t next, bool& undecided) const;
     tLoss passBreaks(uint64_t upTo);
     void realigned(uint32_t index);
 

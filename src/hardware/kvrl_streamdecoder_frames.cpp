@@ -66,6 +66,54 @@ bool StreamDecoder::isSoundEnd(uint64_t position)
     return _soundEndCount > 0 && _soundEnds[0] == position;
 }
 
+// The length of the line end and block header at offset in the ring when
+// the word next follows them: the device's own line end, '#', a digit count
+// of 1 to 9 and as many digits. 0 when the bytes are none; undecided when
+// they could still be one but the ring ends first.
+size_t StreamDecoder::boundaryAt(size_t offset, uint32_t next, bool& undecided) const
+{
+    undecided = false;
+    const size_t available = _ring.size();
+    uint8_t bytes[16] = {};
+    const size_t count = std::min(sizeof(bytes), available > offset ? available - offset : 0);
+    _ring.peek(offset, bytes, count);
+    const auto ask = [&](size_t at, bool wanted)
+    {
+        if (at >= count)
+        {
+            undecided = true;
+            return false;
+        }
+        return wanted;
+    };
+    size_t at = 0;
+    if (_crlf)
+    {
+        if (!ask(0, bytes[0] == '\r') || !ask(1, bytes[1] == '\n'))
+            return 0;
+        at = 2;
+    }
+    else
+    {
+        if (!ask(0, bytes[0] == _lineEndByte))
+            return 0;
+        at = 1;
+    }
+    if (!ask(at, bytes[at] == '#') || !ask(at + 1, bytes[at + 1] >= '1' && bytes[at + 1] <= '9'))
+        return 0;
+    const size_t digits = bytes[at + 1] - '0';
+    at += 2;
+    for (size_t i = 0; i < digits; ++i, ++at)
+        if (!ask(at, bytes[at] >= '0' && bytes[at] <= '9'))
+            return 0;
+    if (offset + at + 4 > available)
+    {
+        undecided = true;
+        return 0;
+    }
+    return _ring.peekWord(offset + at) == next ? at : 0;
+}
+
 // Forgets the breaks up to the given position; returns the first cause among them.
 StreamDecoder::tLoss StreamDecoder::passBreaks(uint64_t upTo)
 {
@@ -220,6 +268,8 @@ bool StreamDecoder::takeFrame(uint32_t* words)
             _aligned = false;
             continue;
         }
+        // Line end and header of a block swallowed by one cut short, after the frame.
+        size_t boundary = 0;
         if (successor)
         {
             // A loss inside this frame would move the next index. When the
@@ -230,12 +280,18 @@ bool StreamDecoder::takeFrame(uint32_t* words)
                 // The end of a sound block vouches for the frame as well.
                 if (!isSoundEnd(position + frameBytes))
                 {
-                    if (available < 2 * frameBytes + 4)
-                        return false;
-                    if (_ring.peekWord(2 * frameBytes) != index + 2)
+                    bool undecided = false;
+                    if (position + frameBytes != _suspectEnd)
+                        boundary = boundaryAt(frameBytes, index + 1, undecided);
+                    if (boundary == 0)
                     {
-                        _aligned = false;
-                        continue;
+                        if (undecided || available < 2 * frameBytes + 4)
+                            return false;
+                        if (_ring.peekWord(2 * frameBytes) != index + 2)
+                        {
+                            _aligned = false;
+                            continue;
+                        }
                     }
                 }
             }
@@ -256,7 +312,7 @@ bool StreamDecoder::takeFrame(uint32_t* words)
 
         for (uint32_t i = 0; i < _wordsPerFrame; ++i)
             words[i] = wordAt(bytes + 4 * i);
-        _ring.read(nullptr, frameBytes);
+        _ring.read(nullptr, frameBytes + boundary);
         // Losses before this frame's end did it no harm; one right after it
         // shows in the next frame.
         if (_breakCount > 0)
@@ -265,7 +321,7 @@ bool StreamDecoder::takeFrame(uint32_t* words)
         _haveIndex = true;
         _delivered = true;
         _lastDelivered = index;
-        _deliveredEnd = position + frameBytes;
+        _deliveredEnd = position + frameBytes + boundary;
         return true;
     }
 }
