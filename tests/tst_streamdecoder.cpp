@@ -59,6 +59,19 @@ QByteArray word(uint32_t value)
     return bytes;
 }
 
+// "#<digits><length>" for a block of size payload bytes.
+QByteArray blockHeader(int size)
+{
+    const QByteArray length = QByteArray::number(size);
+    return '#' + QByteArray::number(length.size()) + length;
+}
+
+// A whole block ending with LF.
+QByteArray block(const QByteArray& payload)
+{
+    return blockHeader(payload.size()) + payload + '\n';
+}
+
 enum tFault
 {
     FaultNone,
@@ -571,11 +584,6 @@ void TestStreamDecoder::rampingChannelIsNoIndex()
             bytes += frame(index);
         return bytes;
     };
-    const auto block = [](const QByteArray& payload)
-    {
-        const QByteArray length = QByteArray::number(payload.size());
-        return '#' + QByteArray::number(length.size()) + length + payload + '\n';
-    };
 
     StreamDecoder decoder;
     decoder.setWordsPerFrame(3);
@@ -626,11 +634,6 @@ void TestStreamDecoder::blockThatOnlyLookedWhole()
         for (uint32_t index = first; index < first + count; ++index)
             bytes += frame(index);
         return bytes;
-    };
-    const auto block = [](const QByteArray& payload)
-    {
-        const QByteArray length = QByteArray::number(payload.size());
-        return '#' + QByteArray::number(length.size()) + length + payload + '\n';
     };
 
     StreamDecoder decoder;
@@ -694,22 +697,17 @@ void TestStreamDecoder::blockThatSwallowedOthers()
             bytes += frame(index);
         return bytes;
     };
-    const auto header = [](int size)
-    {
-        const QByteArray length = QByteArray::number(size);
-        return '#' + QByteArray::number(length.size()) + length;
-    };
 
     StreamDecoder decoder;
     decoder.setWordsPerFrame(3);
     QByteArray stream;
     for (uint32_t first = 1; first <= 20; first += 10)
-        stream += header(120) + frames(first, 10) + lineEnd;
+        stream += blockHeader(120) + frames(first, 10) + lineEnd;
     // Frames 21 to 120 announced, cut off in the index of frame 23.
-    stream += header(1200) + frames(21, 3).left(26);
+    stream += blockHeader(1200) + frames(21, 3).left(26);
     // Nine of the twelve blocks after it go into the cut block's payload.
     for (uint32_t first = 121; first <= 231; first += 10)
-        stream += header(120) + frames(first, 10) + lineEnd;
+        stream += blockHeader(120) + frames(first, 10) + lineEnd;
 
     std::vector<uint32_t> delivered;
     uint32_t words[3 * 256];
