@@ -37,9 +37,6 @@ const int generousMs = 20000;
 // about as much again. A frame handed over earlier than that before the kill is in the file.
 const int writerPassMs = 100;
 const int lateWakeMs = 100;
-// The device sends a block of frames every 10 ms.
-const int blockMs = 10;
-
 // The kills fall within this time after the recording started.
 const int latestKillMs = 3000;
 
@@ -127,7 +124,8 @@ private:
 struct tTrial
 {
     int killMs = 0;
-    int64_t sent = 0;        // frames the device had sent
+    int64_t sent = 0;        // frames the device had sent just before the kill
+    int64_t sentAfter = 0;   // the same just after it: the most the file can hold
     int64_t handed = 0;      // frames the window had handed to the recorder, as last reported
     int64_t handedEarly = 0; // the same a writer pass (and a late wake-up) before the kill
     int64_t recorded = 0;    // frames in the file
@@ -174,7 +172,6 @@ void TestRecordingCrash::killedWhileRecording()
     QFETCH(uint32_t, rate);
     QFETCH(QList<float>, gains);
     const int64_t batchFrames = int64_t(rate) * writerPassMs / 1000;
-    const int64_t blockFrames = int64_t(rate) * blockMs / 1000;
 
     const int trials = environmentNumber("KVRL_FAULT_TRIALS", 20);
     const quint32 seed =
@@ -239,6 +236,10 @@ void TestRecordingCrash::killedWhileRecording()
         QVERIFY2(::kill(pid_t(program.processId()), SIGKILL) == 0, qPrintable(where));
         QVERIFY2(program.waitForFinished(generousMs), qPrintable(where));
         QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+        // The test itself may be held up between asking the device and the kill, while the program
+        // records on; every frame in the file was made by the device before it was asked again.
+        result.sentAfter = device.framesSent();
+        QVERIFY2(result.sentAfter >= result.sent, qPrintable(where));
         for (const auto& report : handedReports(program))
         {
             result.handed = std::max(result.handed, report.first);
@@ -264,9 +265,10 @@ void TestRecordingCrash::killedWhileRecording()
         QVERIFY2(repaired.complete(), qPrintable(where + QString::fromStdString(": " + repaired.describe())));
         QCOMPARE(repaired.check.headerCount, repaired.check.frames);
         result.recorded = int64_t(repaired.check.frames);
-        qInfo("%s: device sent %lld frames, the window handed %lld to the recorder, the file holds %lld "
-              "(partial frame: %u bytes): lost %lld, %lld of them handed over",
-              qPrintable(where), static_cast<long long>(result.sent), static_cast<long long>(result.handed),
+        qInfo("%s: device sent %lld frames (%lld when asked after the kill), the window handed %lld to the "
+              "recorder, the file holds %lld (partial frame: %u bytes): lost %lld, %lld of them handed over",
+              qPrintable(where), static_cast<long long>(result.sent), static_cast<long long>(result.sentAfter),
+              static_cast<long long>(result.handed),
               static_cast<long long>(result.recorded), result.partialBytes,
               static_cast<long long>(result.lost()), static_cast<long long>(result.lostByWriter()));
         QVERIFY2(result.recorded >= result.handedEarly,
@@ -275,8 +277,10 @@ void TestRecordingCrash::killedWhileRecording()
                                         .arg(result.handedEarly)
                                         .arg(writerPassMs + lateWakeMs)
                                         .arg(result.recorded)));
-        QVERIFY2(result.recorded <= result.sent + blockFrames,
-                 qPrintable(where + QStringLiteral(": more frames in the file than the device sent")));
+        QVERIFY2(result.recorded <= result.sentAfter,
+                 qPrintable(where + QStringLiteral(": %1 frames in the file, more than the %2 the device sent")
+                                        .arg(result.recorded)
+                                        .arg(result.sentAfter)));
         results.append(result);
 
         // The next program finds the device as after a power-on.
