@@ -24,10 +24,18 @@ namespace
 
 // Runs the dialog modally with inside() as the first thing its loop does; returns exec()'s result. A
 // dialog that is still open two seconds later is destroyed, so a broken test fails instead of hanging.
-int execWith(QPointer<DialogProgress> dialog, const std::function<void()>& inside)
+// Runs the dialog modally with inside called from its event loop. A safety net deletes a dialog that
+// is still open after 2 seconds and says so in netCaught.
+int execWith(QPointer<DialogProgress> dialog, const std::function<void()>& inside, bool* netCaught = nullptr)
 {
     QTimer::singleShot(0, dialog, inside);
-    QTimer::singleShot(2000, dialog, [dialog]() { delete dialog.data(); });
+    QTimer::singleShot(2000, dialog,
+                       [dialog, netCaught]()
+                       {
+                           if (netCaught)
+                               *netCaught = true;
+                           delete dialog.data();
+                       });
     return dialog->exec();
 }
 
@@ -173,13 +181,12 @@ void TestDialogProgress::destroyingEndsExec()
     connect(dialog.data(), &DialogProgress::onButtonClicked, dialog.data(), &QObject::deleteLater);
     QPushButton* button = dialog->findChild<QPushButton*>(QStringLiteral("pushButtonOk"));
     QVERIFY(button);
-    QElapsedTimer timer;
-    timer.start();
-    const int result = execWith(dialog, [button]() { button->click(); });
+    bool netCaught = false;
+    const int result = execWith(dialog, [button]() { button->click(); }, &netCaught);
     QVERIFY(dialog.isNull());
     QCOMPARE(result, int(QDialog::Rejected));
     // Ended by the click, not by the safety net of execWith.
-    QVERIFY(timer.elapsed() < 1900);
+    QVERIFY(!netCaught);
 }
 
 void TestDialogProgress::centredOnTheOpenersWindow()
