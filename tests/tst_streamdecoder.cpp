@@ -615,11 +615,14 @@ void TestStreamDecoder::blockThatOnlyLookedWhole_data()
 {
     QTest::addColumn<uint>("spoiled"); // the frame that gains a byte
     QTest::addColumn<int>("run");      // 0: one frame at a time
+    QTest::addColumn<bool>("early");   // frames taken before the next block arrives
 
-    QTest::newRow("last frame, one at a time") << 20u << 0;
-    QTest::newRow("last frame, in runs") << 20u << 256;
-    QTest::newRow("frame before the last, one at a time") << 19u << 0;
-    QTest::newRow("frame before the last, in runs") << 19u << 256;
+    QTest::newRow("last frame, one at a time") << 20u << 0 << false;
+    QTest::newRow("last frame, in runs") << 20u << 256 << false;
+    QTest::newRow("frame before the last, one at a time") << 19u << 0 << false;
+    QTest::newRow("frame before the last, in runs") << 19u << 256 << false;
+    QTest::newRow("last frame, taken early") << 20u << 0 << true;
+    QTest::newRow("last frame, taken early in runs") << 20u << 256 << true;
 }
 
 // A byte inserted into one of the last frames of a block pushes the block's
@@ -628,12 +631,14 @@ void TestStreamDecoder::blockThatOnlyLookedWhole_data()
 // on are shifted by one, though the last frame may read the right index and
 // the next block's first index stands where the frame after the last one
 // belongs: only the true line end, skipped before the next '#', tells. The
-// shifted frames must not go out, whichever way frames are taken; the sound
-// frames of the blocks around go out.
+// shifted frames must not go out, whichever way and whenever frames are
+// taken: the true line end, skipped, already tells before the next block
+// comes. The sound frames of the blocks around go out.
 void TestStreamDecoder::blockThatOnlyLookedWhole()
 {
     QFETCH(uint, spoiled);
     QFETCH(int, run);
+    QFETCH(bool, early);
 
     QtMessages qtMessages;
     LogCapture log;
@@ -646,30 +651,36 @@ void TestStreamDecoder::blockThatOnlyLookedWhole()
         return bytes;
     };
 
+    std::vector<uint32_t> delivered;
+    uint32_t words[2 * 256];
     StreamDecoder decoder;
     decoder.setWordsPerFrame(2);
+    const auto drain = [&]()
+    {
+        for (;;)
+        {
+            const size_t taken = run > 0 ? decoder.takeFrames(words, static_cast<size_t>(run))
+                                         : (decoder.takeFrame(words) ? 1 : 0);
+            if (taken == 0)
+                break;
+            for (size_t i = 0; i < taken; ++i)
+            {
+                QCOMPARE(words[2 * i + 1], 0x0a000000 | (words[2 * i] << 8));
+                delivered.push_back(words[2 * i]);
+            }
+        }
+    };
+
     decode(decoder, block(frames(1, 10)));
     // The spoiled frame gains a byte in front of its channel word; the last
     // frame's top byte 0x0a ends up where the block's line feed belongs.
     QByteArray payload = frames(11, 10);
     payload.insert(static_cast<int>(8 * (spoiled - 11) + 4), '\x55');
     decode(decoder, blockHeader(80) + payload + "\n");
+    if (early)
+        drain();
     decode(decoder, block(frames(21, 10)) + block(frames(31, 10)));
-
-    std::vector<uint32_t> delivered;
-    uint32_t words[2 * 256];
-    for (;;)
-    {
-        const size_t taken = run > 0 ? decoder.takeFrames(words, static_cast<size_t>(run))
-                                     : (decoder.takeFrame(words) ? 1 : 0);
-        if (taken == 0)
-            break;
-        for (size_t i = 0; i < taken; ++i)
-        {
-            QCOMPARE(words[2 * i + 1], 0x0a000000 | (words[2 * i] << 8));
-            delivered.push_back(words[2 * i]);
-        }
-    }
+    drain();
     // The line end taken from the last frame goes back behind it, so that
     // the last frame, when sound, is found again.
     std::vector<uint32_t> expected;
