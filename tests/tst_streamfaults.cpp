@@ -13,8 +13,8 @@
 // itself, and bytes lost or added may bring a CR or LF to where a block's line
 // end belongs, so that the block looks whole and the bytes after it up to the
 // next '#' are skipped: frames lost beyond the spoiled ones within two blocks
-// of such a fault are counted apart. Frames lost with no fault near them are
-// reported (a few in a thousand; not yet accounted for), not failed on.
+// of such a fault are counted apart. A frame lost with no fault near it is a
+// sound frame thrown away: the test fails on it.
 //
 // The run lasts KVRL_STREAMFAULTS_SECONDS (default 25) of real time;
 // KVRL_STREAMFAULTS_SEED picks another series of faults; KVRL_STREAMFAULTS_TRACE
@@ -291,11 +291,7 @@ void TestStreamFaults::framesSurviveRandomLineFaults()
             if (line.contains(QStringLiteral("re-aligned")))
                 qInfo("%s", qPrintable(line));
     QCOMPARE(shifted, uint64_t(0));
-    // Not yet accounted for: a few frames in a thousand lost at block ends
-    // with no fault of the device's account near them. Shown, not failed on.
-    if (unexplained > 0)
-        qWarning("%llu frames lost that the fault account does not explain",
-                 static_cast<unsigned long long>(unexplained));
+    QCOMPARE(unexplained, uint64_t(0));
     QCOMPARE(hardware.framesLost(), missing);
 }
 

@@ -28,7 +28,7 @@ bool isLineEnd(uint8_t byte)
 StreamDecoder::StreamDecoder()
     : _p_scan(new uint8_t[SampleRing::capacity]), _p_replay(new uint8_t[SampleRing::capacity])
 {
-    _overrun.reserve(maxOverrun + 2);
+    _overrun.reserve(maxOverrun + 16);
 }
 
 void StreamDecoder::reset()
@@ -50,6 +50,8 @@ void StreamDecoder::reset()
     _suspectEnd = UINT64_MAX;
     _crlfRun = 0;
     _lastSkipped = 0;
+    _keepSkipped = false;
+    _putBackSkipped = false;
     _aligned = true;
     _haveIndex = false;
     _delivered = false;
@@ -160,6 +162,9 @@ void StreamDecoder::step(uint8_t byte)
         if (byte == '#')
         {
             // The line feed of a CR LF pair is the one byte skipped normally.
+            const bool normalGap = _count == 1 || (_count == 2 && _lastSkipped == '\n' && _lineEndByte == '\r');
+            if (normalGap)
+                _keepSkipped = false;
             if (_count > 2)
             {
                 qDebug() << "scpiDecoder() warning in state 1: cnt = " << _count;
@@ -171,12 +176,15 @@ void StreamDecoder::step(uint8_t byte)
             }
             // Skipped bytes that end like a block did (other than the LF of a
             // CR LF) may be the true end of the block before: then a payload
-            // byte was taken for its line end, the block gained bytes, and the
-            // frame at its end proves nothing.
-            if (_count >= 2 && isLineEnd(_lastSkipped) &&
-                !(_count == 2 && _lastSkipped == '\n' && _lineEndByte == '\r'))
+            // byte was taken for its line end, the block gained bytes or ran
+            // on into the payload of a block after it, and the frame at its
+            // end proves nothing. The bytes skipped are then payload too.
+            if (_count >= 2 && isLineEnd(_lastSkipped) && !normalGap)
             {
-                _suspectEnd = _soundEnd;
+                if (_keepSkipped)
+                    _putBackSkipped = true;
+                else
+                    _suspectEnd = _soundEnd;
                 if (_soundEndCount > 0 && _soundEnds[_soundEndCount - 1] == _soundEnd)
                     --_soundEndCount;
             }
@@ -188,6 +196,22 @@ void StreamDecoder::step(uint8_t byte)
             _crlf = true;
             if (_crlfRun < crlfSure)
                 ++_crlfRun;
+        }
+        else
+        {
+            // Anything but the LF of a CR LF after a line end: the block may
+            // only have looked whole, and the frames at its end wait for the
+            // index after them.
+            _soundStart = _ring.written();
+            if (_soundEndCount > 0 && _soundEnds[_soundEndCount - 1] == _soundEnd)
+                --_soundEndCount;
+        }
+        if (byte != '#' && _keepSkipped)
+        {
+            if (_overrun.size() <= maxOverrun)
+                _overrun.push_back(byte);
+            else
+                _keepSkipped = false;
         }
         _lastSkipped = byte;
         break;
@@ -202,6 +226,10 @@ void StreamDecoder::step(uint8_t byte)
         }
         else if (_count == static_cast<uint32_t>(digits) + 1)
         {
+            if (_putBackSkipped)
+                putBackSkipped();
+            _keepSkipped = false;
+            _putBackSkipped = false;
             _blockLength = 0;
             for (int i = 1; i <= digits && isDigit(_digits[i]); ++i)
                 _blockLength = _blockLength * 10 + static_cast<uint32_t>(_digits[i] - '0');
@@ -224,13 +252,23 @@ void StreamDecoder::step(uint8_t byte)
                 _ring.unput(1);
                 recordBreak(LossFramingError);
                 _lineEndByte = '\r';
+                _keepSkipped = false;
                 break;
             }
+            // A block ended by a bare LF: the device does not end its blocks
+            // with CR LF, or no longer does; a CR taken for a line end once
+            // (a payload byte, or one added on the line) must not make the
+            // decoder expect CR LF from then on.
             if (byte == '\n')
+            {
                 _crlfRun = 0;
+                _crlf = false;
+            }
             _lineEndByte = byte;
             _soundEnd = _ring.written();
             soundBlockEnded();
+            _overrun.assign(1, byte);
+            _keepSkipped = _blockLength > 0;
         }
         else
         {
@@ -246,9 +284,28 @@ void StreamDecoder::step(uint8_t byte)
         // The bytes after the '#' or the payload may already belong to the
         // next block: the hunt looks at them again.
         if (_state == HeaderError)
-            _overrun.assign(_digits, _digits + _count);
+        {
+            if (_keepSkipped)
+            {
+                // The '#' came after skipped bytes that may be the rest of a
+                // payload: they, the '#' and what followed it go to the hunt
+                // in the order they came.
+                if (_putBackSkipped)
+                    _overrun.resize(skippedPayload());
+                _overrun.push_back('#');
+                _overrun.insert(_overrun.end(), _digits, _digits + _count);
+            }
+            else
+            {
+                _overrun.assign(_digits, _digits + _count);
+            }
+            _keepSkipped = false;
+            _putBackSkipped = false;
+        }
         else
+        {
             takeBackOverrun();
+        }
         _overrun.push_back(byte);
         enterHunting(LossFramingError, _overrun.data(), _overrun.size());
         break;
@@ -273,6 +330,36 @@ void StreamDecoder::takeBackOverrun()
         _overrun.push_back(_ring.lastByte(back));
     _ring.unput(count);
     _overrun.push_back(_badLineEnd);
+}
+
+// How many of the kept bytes (the byte taken for the last block's line end
+// and the bytes skipped after it) are payload: all but the line end they end with.
+size_t StreamDecoder::skippedPayload() const
+{
+    size_t count = _overrun.size();
+    if (count > 1 && isLineEnd(_overrun[count - 1]))
+    {
+        --count;
+        if (_crlf && count > 1 && _overrun[count] == '\n' && _overrun[count - 1] == '\r')
+            --count;
+    }
+    return count;
+}
+
+// The last block only looked whole: what followed it up to the header just
+// read goes into the ring behind its payload, as the line delivered it. When
+// the ring is short of room, the frame at the block's end is passed over instead.
+void StreamDecoder::putBackSkipped()
+{
+    const size_t count = skippedPayload();
+    if (count + maxOverrun > _ring.freeSpace())
+    {
+        _suspectEnd = _soundEnd;
+        return;
+    }
+    recordBreak(LossFramingError);
+    _ring.put(_overrun.data(), count);
+    _soundStart = _ring.written();
 }
 
 // Whether a chunk of size bytes fits into the ring together with everything
@@ -457,6 +544,9 @@ void StreamDecoder::lock(uint8_t lineEnd)
     _soundEnd = _ring.written();
     soundBlockEnded();
     _lineEndByte = lineEnd;
+    _overrun.assign(1, lineEnd);
+    _keepSkipped = true;
+    _putBackSkipped = false;
 
     _replayLen = _scanLen - _scanPos;
     std::memcpy(_p_replay.get(), scan + _scanPos, _replayLen);

@@ -23,7 +23,11 @@ namespace kvrl
 // ends where a sound block ended), or, when the next frame has not arrived
 // yet, when the frame lies in blocks whose line end has been seen. A block
 // that only looked whole (bytes that end like a block skipped after it) does
-// not vouch for the frame at its end. A block cut short on the line takes the
+// not vouch for the frame at its end: most likely a payload byte was taken
+// for its line end, so the byte and the bytes skipped after it, up to the
+// line end they end with, go into the ring after it, and the index tells
+// whether the frames run on. Bytes skipped before a header that turns out
+// broken go to the hunt with it. A block cut short on the line takes the
 // blocks after it into its payload, line ends and headers included, until its
 // length is used up: a frame followed by the line end and a header, and then
 // by the next index, ended there, and the boundary is passed over with it.
@@ -149,6 +153,8 @@ private:
     size_t settle(size_t first, size_t frameBytes) const;
     void recordBreak(tLoss cause);
     void takeBackOverrun();
+    size_t skippedPayload() const;
+    void putBackSkipped();
     void soundBlockEnded();
     bool isSoundEnd(uint64_t position);
     size_t boundaryAt(size_t offset, uint32_t next, bool& undecided) const;
@@ -168,6 +174,12 @@ private:
     uint32_t _crlfRun = 0;
     static constexpr uint32_t crlfSure = 4;
     uint8_t _lastSkipped = 0;    // the latest byte skipped while waiting for '#'
+    // _overrun holds the byte taken for the last block's line end and the
+    // bytes skipped after it: should that block only have looked whole, they
+    // are the rest of a payload.
+    bool _keepSkipped = false;
+    // They end like a block: they go into the ring once the header after them checks out.
+    bool _putBackSkipped = false;
 
     SampleRing _ring;
     uint32_t _wordsPerFrame = 1;
