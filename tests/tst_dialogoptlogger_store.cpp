@@ -10,7 +10,9 @@
 #include "kvrl_rawfilereader.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -165,9 +167,16 @@ void TestDialogOptLoggerStore::storeAborted()
                 [&]()
                 {
                     abortButton = dialog.progressWindow()->buttonText();
-                    valueAtAbort = progressValue(dialog);
                     disabledWhileAborting = dialog.operationsDisabled();
-                    clickProgressLater(dialog.progressWindow());
+                    // Progress goes on until the click: the bar is read right before it.
+                    QPushButton* button =
+                        dialog.progressWindow()->findChild<QPushButton*>(QStringLiteral("pushButtonOk"));
+                    QTimer::singleShot(0, button,
+                                       [&dialog, &valueAtAbort, button]()
+                                       {
+                                           valueAtAbort = progressValue(dialog);
+                                           button->click();
+                                       });
                 });
     script.when([&]() { return progressReads(dialog, QStringLiteral("OK")); },
                 [&]()
