@@ -10,9 +10,7 @@
 #include "kvrl_rawfilereader.h"
 
 #include <QLabel>
-#include <QPushButton>
 #include <QRegularExpression>
-#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -169,14 +167,8 @@ void TestDialogOptLoggerStore::storeAborted()
                     abortButton = dialog.progressWindow()->buttonText();
                     disabledWhileAborting = dialog.operationsDisabled();
                     // Progress goes on until the click: the bar is read right before it.
-                    QPushButton* button =
-                        dialog.progressWindow()->findChild<QPushButton*>(QStringLiteral("pushButtonOk"));
-                    QTimer::singleShot(0, button,
-                                       [&dialog, &valueAtAbort, button]()
-                                       {
-                                           valueAtAbort = progressValue(dialog);
-                                           button->click();
-                                       });
+                    clickProgressLater(dialog.progressWindow(),
+                                       [&dialog, &valueAtAbort]() { valueAtAbort = progressValue(dialog); });
                 });
     script.when([&]() { return progressReads(dialog, QStringLiteral("OK")); },
                 [&]()

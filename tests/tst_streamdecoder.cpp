@@ -72,6 +72,41 @@ QByteArray block(const QByteArray& payload)
     return blockHeader(payload.size()) + payload + '\n';
 }
 
+// The frames first to first + count - 1, each as frame makes it from its index.
+template <typename Frame> QByteArray framesOf(const Frame& frame, uint32_t first, uint32_t count)
+{
+    QByteArray bytes;
+    for (uint32_t index = first; index < first + count; ++index)
+        bytes += frame(index);
+    return bytes;
+}
+
+// Takes every frame the decoder has ready, one at a time (run 0) or up to run
+// at once, hands each to check and collects its index; stops at the first
+// frame that check fails.
+template <typename Check>
+void takeAll(StreamDecoder& decoder, int run, std::vector<uint32_t>& delivered, const Check& check)
+{
+    QVERIFY(run >= 0 && run <= 256);
+    const uint32_t wordsPerFrame = decoder.wordsPerFrame();
+    std::vector<uint32_t> words(wordsPerFrame * 256);
+    for (;;)
+    {
+        const size_t taken = run > 0 ? decoder.takeFrames(words.data(), static_cast<size_t>(run))
+                                     : (decoder.takeFrame(words.data()) ? 1 : 0);
+        if (taken == 0)
+            return;
+        for (size_t i = 0; i < taken; ++i)
+        {
+            const uint32_t* frame = words.data() + wordsPerFrame * i;
+            check(frame);
+            if (QTest::currentTestFailed())
+                return;
+            delivered.push_back(frame[0]);
+        }
+    }
+}
+
 enum tFault
 {
     FaultNone,
@@ -581,13 +616,7 @@ void TestStreamDecoder::rampingChannelIsNoIndex()
     LogCapture log;
     const auto frame = [](uint32_t index)
     { return word(index) + word((100000 + index) << 8) + word(0x123400); };
-    const auto frames = [&](uint32_t first, uint32_t count)
-    {
-        QByteArray bytes;
-        for (uint32_t index = first; index < first + count; ++index)
-            bytes += frame(index);
-        return bytes;
-    };
+    const auto frames = [&](uint32_t first, uint32_t count) { return framesOf(frame, first, count); };
 
     StreamDecoder decoder;
     decoder.setWordsPerFrame(3);
@@ -598,13 +627,12 @@ void TestStreamDecoder::rampingChannelIsNoIndex()
     decode(decoder, block(frames(61, 10)));
 
     std::vector<uint32_t> delivered;
-    uint32_t words[StreamDecoder::maxWordsPerFrame];
-    while (decoder.takeFrame(words))
-    {
-        QCOMPARE(words[1], (100000 + words[0]) << 8);
-        QCOMPARE(words[2], 0x123400u);
-        delivered.push_back(words[0]);
-    }
+    takeAll(decoder, 0, delivered,
+            [](const uint32_t* words)
+            {
+                QCOMPARE(words[1], (100000 + words[0]) << 8);
+                QCOMPARE(words[2], 0x123400u);
+            });
     QVERIFY(delivered.size() > 50);
     QCOMPARE(delivered.back(), 70u);
     QCOMPARE(decoder.framesLost(), uint64_t(70 - delivered.size()));
@@ -643,32 +671,15 @@ void TestStreamDecoder::blockThatOnlyLookedWhole()
     QtMessages qtMessages;
     LogCapture log;
     const auto frame = [](uint32_t index) { return word(index) + word(0x0a000000 | (index << 8)); };
-    const auto frames = [&](uint32_t first, uint32_t count)
-    {
-        QByteArray bytes;
-        for (uint32_t index = first; index < first + count; ++index)
-            bytes += frame(index);
-        return bytes;
-    };
+    const auto frames = [&](uint32_t first, uint32_t count) { return framesOf(frame, first, count); };
 
     std::vector<uint32_t> delivered;
-    uint32_t words[2 * 256];
     StreamDecoder decoder;
     decoder.setWordsPerFrame(2);
     const auto drain = [&]()
     {
-        for (;;)
-        {
-            const size_t taken = run > 0 ? decoder.takeFrames(words, static_cast<size_t>(run))
-                                         : (decoder.takeFrame(words) ? 1 : 0);
-            if (taken == 0)
-                break;
-            for (size_t i = 0; i < taken; ++i)
-            {
-                QCOMPARE(words[2 * i + 1], 0x0a000000 | (words[2 * i] << 8));
-                delivered.push_back(words[2 * i]);
-            }
-        }
+        takeAll(decoder, run, delivered,
+                [](const uint32_t* words) { QCOMPARE(words[1], 0x0a000000 | (words[0] << 8)); });
     };
 
     decode(decoder, block(frames(1, 10)));
@@ -721,13 +732,7 @@ void TestStreamDecoder::blockThatSwallowedOthers()
     LogCapture log;
     const QByteArray lineEnd = crlf ? "\r\n" : "\n";
     const auto frame = [](uint32_t index) { return word(index) + word(index * 0x01010100u) + word(0x123400); };
-    const auto frames = [&](uint32_t first, uint32_t count)
-    {
-        QByteArray bytes;
-        for (uint32_t index = first; index < first + count; ++index)
-            bytes += frame(index);
-        return bytes;
-    };
+    const auto frames = [&](uint32_t first, uint32_t count) { return framesOf(frame, first, count); };
 
     StreamDecoder decoder;
     decoder.setWordsPerFrame(3);
@@ -741,27 +746,15 @@ void TestStreamDecoder::blockThatSwallowedOthers()
         stream += blockHeader(120) + frames(first, 10) + lineEnd;
 
     std::vector<uint32_t> delivered;
-    uint32_t words[3 * 256];
-    const auto drain = [&]()
-    {
-        for (;;)
-        {
-            const size_t taken = run > 0 ? decoder.takeFrames(words, static_cast<size_t>(run))
-                                         : (decoder.takeFrame(words) ? 1 : 0);
-            if (taken == 0)
-                break;
-            for (size_t i = 0; i < taken; ++i)
-            {
-                QCOMPARE(words[3 * i + 1], words[3 * i] * 0x01010100u);
-                QCOMPARE(words[3 * i + 2], 0x123400u);
-                delivered.push_back(words[3 * i]);
-            }
-        }
-    };
     for (int pos = 0; pos < stream.size(); pos += 50)
     {
         decode(decoder, stream.mid(pos, 50));
-        drain();
+        takeAll(decoder, run, delivered,
+                [](const uint32_t* words)
+                {
+                    QCOMPARE(words[1], words[0] * 0x01010100u);
+                    QCOMPARE(words[2], 0x123400u);
+                });
     }
 
     // Frame 32 goes with the index after it, cut short, and 33 with its own;
@@ -800,13 +793,7 @@ void TestStreamDecoder::blockRunningOutOnALineEnd()
     QtMessages qtMessages;
     LogCapture log;
     const auto frame = [](uint32_t index) { return word(index) + word(0x11000000 | index << 8) + word(0x123400); };
-    const auto frames = [&](uint32_t first, uint32_t count)
-    {
-        QByteArray bytes;
-        for (uint32_t index = first; index < first + count; ++index)
-            bytes += frame(index);
-        return bytes;
-    };
+    const auto frames = [&](uint32_t first, uint32_t count) { return framesOf(frame, first, count); };
 
     StreamDecoder decoder;
     decoder.setWordsPerFrame(3);
@@ -818,27 +805,15 @@ void TestStreamDecoder::blockRunningOutOnALineEnd()
         stream += block(frames(first, 8));
 
     std::vector<uint32_t> delivered;
-    uint32_t words[3 * 256];
-    const auto drain = [&]()
-    {
-        for (;;)
-        {
-            const size_t taken = run > 0 ? decoder.takeFrames(words, static_cast<size_t>(run))
-                                         : (decoder.takeFrame(words) ? 1 : 0);
-            if (taken == 0)
-                break;
-            for (size_t i = 0; i < taken; ++i)
-            {
-                QCOMPARE(words[3 * i + 1], 0x11000000 | words[3 * i] << 8);
-                QCOMPARE(words[3 * i + 2], 0x123400u);
-                delivered.push_back(words[3 * i]);
-            }
-        }
-    };
     for (int pos = 0; pos < stream.size(); pos += 7)
     {
         decode(decoder, stream.mid(pos, 7));
-        drain();
+        takeAll(decoder, run, delivered,
+                [](const uint32_t* words)
+                {
+                    QCOMPARE(words[1], 0x11000000 | words[0] << 8);
+                    QCOMPARE(words[2], 0x123400u);
+                });
     }
 
     // Only frame 6, cut short, is missing.

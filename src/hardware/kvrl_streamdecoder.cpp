@@ -165,15 +165,10 @@ void StreamDecoder::step(uint8_t byte)
             const bool normalGap = _count == 1 || (_count == 2 && _lastSkipped == '\n' && _lineEndByte == '\r');
             if (normalGap)
                 _keepSkipped = false;
+            // Junk, or a block that lost its header; the bytes skipped have
+            // already cast doubt on the block before.
             if (_count > 2)
-            {
                 qDebug() << "scpiDecoder() warning in state 1: cnt = " << _count;
-                // Junk, or a block that lost its header: frames across this
-                // place need the next index to vouch for them.
-                _soundStart = _ring.written();
-                if (_soundEndCount > 0 && _soundEnds[_soundEndCount - 1] == _soundEnd)
-                    --_soundEndCount;
-            }
             // Skipped bytes that end like a block did (other than the LF of a
             // CR LF) may be the true end of the block before: then a payload
             // byte was taken for its line end, the block gained bytes or ran
@@ -185,8 +180,6 @@ void StreamDecoder::step(uint8_t byte)
                     _putBackSkipped = true;
                 else
                     _suspectEnd = _soundEnd;
-                if (_soundEndCount > 0 && _soundEnds[_soundEndCount - 1] == _soundEnd)
-                    --_soundEndCount;
             }
             _state = Header;
             _count = 0;
@@ -202,9 +195,7 @@ void StreamDecoder::step(uint8_t byte)
             // Anything but the LF of a CR LF after a line end: the block may
             // only have looked whole, and the frames at its end wait for the
             // index after them.
-            _soundStart = _ring.written();
-            if (_soundEndCount > 0 && _soundEnds[_soundEndCount - 1] == _soundEnd)
-                --_soundEndCount;
+            doubtBlockEnd();
         }
         if (byte != '#' && _keepSkipped)
         {

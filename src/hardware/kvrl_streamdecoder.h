@@ -156,6 +156,7 @@ private:
     size_t skippedPayload() const;
     void putBackSkipped();
     void soundBlockEnded();
+    void doubtBlockEnd();
     bool isSoundEnd(uint64_t position);
     size_t boundaryAt(size_t offset, uint32_t next, bool& undecided) const;
     tLoss passBreaks(uint64_t upTo);

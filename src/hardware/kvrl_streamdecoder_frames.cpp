@@ -53,6 +53,15 @@ void StreamDecoder::soundBlockEnded()
     _soundEnds[_soundEndCount++] = _ring.written();
 }
 
+// The block that ended last may only have looked whole: frames from here on
+// need the index after them, and its end no longer vouches for its last frame.
+void StreamDecoder::doubtBlockEnd()
+{
+    _soundStart = _ring.written();
+    if (_soundEndCount > 0 && _soundEnds[_soundEndCount - 1] == _soundEnd)
+        --_soundEndCount;
+}
+
 bool StreamDecoder::isSoundEnd(uint64_t position)
 {
     size_t passed = 0;

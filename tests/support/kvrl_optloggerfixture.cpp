@@ -73,10 +73,16 @@ std::unique_ptr<LoggerBench> loggerWithData(uint64_t frames)
     return bench;
 }
 
-void clickProgressLater(DialogProgress* progress)
+void clickProgressLater(DialogProgress* progress, const std::function<void()>& before)
 {
     QPushButton* button = progress->findChild<QPushButton*>(QStringLiteral("pushButtonOk"));
-    QTimer::singleShot(0, button, &QPushButton::click);
+    QTimer::singleShot(0, button,
+                       [button, before]()
+                       {
+                           if (before)
+                               before();
+                           button->click();
+                       });
 }
 
 bool progressReads(TestOptLogger& dialog, const QString& buttonText)

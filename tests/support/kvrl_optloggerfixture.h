@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace kvrl
@@ -50,7 +51,9 @@ protected:
 // A virtual logger holding frames logged with loggerConfiguration(), opened; null when it did not open.
 std::unique_ptr<LoggerBench> loggerWithData(uint64_t frames);
 
-void clickProgressLater(DialogProgress* progress);
+// Clicks the progress window's button from the event loop; before, when given, runs right before the
+// click in the same turn, so that nothing the device sends comes in between.
+void clickProgressLater(DialogProgress* progress, const std::function<void()>& before = {});
 bool progressReads(TestOptLogger& dialog, const QString& buttonText);
 int progressValue(TestOptLogger& dialog);
 
