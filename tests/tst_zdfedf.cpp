@@ -423,6 +423,20 @@ void TestZdfEdf::breaksTheFormatCannotHold()
     QVERIFY2(run.err.contains("the sample index jumps from 10 to 3600012 at frame 10"), run.err.constData());
     QCOMPARE(QDir(_dir->path()).entryList({QStringLiteral("rec.bdf*")}).size(), 0);
 
+    // Breaks that together miss more than an hour's samples, and more than the recording holds: at
+    // 1 Hz, 1000 samples missing after each of 20 frames.
+    std::vector<int32_t> holes = makeFrames(1, 1, 20);
+    for (size_t f = 0; f < 20; ++f)
+        holes[f * 2] = int32_t(1 + f * 1001);
+    setup.sampleRate = 1;
+    QVERIFY(test::record(path("holes.zdf"), setup, holes));
+    run = exportTo(QStringLiteral("bdf"), path("holes.zdf"), path("holes.bdf"));
+    QCOMPARE(run.exitCode, 3);
+    QVERIFY2(run.err.contains("the breaks in the sample index up to frame 4 miss 4000 samples"),
+             run.err.constData());
+    QVERIFY(!QFile::exists(path("holes.bdf")));
+    setup.sampleRate = 1000;
+
     // More annotations than the records hold: one record of 1000 samples holds 64.
     std::vector<int32_t> few = makeFrames(1, 1, 10);
     QVERIFY(test::record(path("few.zdf"), setup, few));

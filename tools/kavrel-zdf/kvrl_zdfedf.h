@@ -27,7 +27,8 @@ constexpr size_t edfMaxAnnotationBytes = 40;
 // Most annotation signals EDFlib writes; each holds one annotation per record.
 constexpr int edfMaxAnnotationSignals = 64;
 // Longest break in the sample index that is filled, in seconds; a longer one
-// comes from a damaged index, not from lost frames.
+// comes from a damaged index, not from lost frames. All fills together may
+// reach this, or the number of frames the recording holds if that is more.
 constexpr int64_t edfMaxFillSeconds = 3600;
 // Most breaks in the sample index a file may hold.
 constexpr size_t edfMaxBreaks = 100000;

@@ -152,7 +152,10 @@ int64_t annotationUnits(uint64_t samples, uint32_t rate)
 class IndexScan
 {
 public:
-    IndexScan(const std::vector<Marker>& markers, uint32_t rate) : _rate(rate)
+    // The fills may add up to an hour of samples, or as many as the
+    // recording has frames if that is more: the file at most doubles.
+    IndexScan(const std::vector<Marker>& markers, uint32_t rate, uint64_t frames)
+        : _rate(rate), _maxFilled(std::max<uint64_t>(frames, static_cast<uint64_t>(edfMaxFillSeconds) * rate))
     {
         for (size_t m = 0; m < markers.size(); ++m)
             _unplaced.emplace(markers[m].sampleIndex, m);
@@ -217,6 +220,15 @@ private:
                     std::to_string(missing) + " samples missing, more than " +
                     std::to_string(edfMaxFillSeconds) +
                     " s; EDF+/BDF+ need a continuous time axis (the CSV export keeps such jumps)";
+            return false;
+        }
+        _filled += missing;
+        if (_filled > _maxFilled)
+        {
+            error = "the breaks in the sample index up to frame " + std::to_string(f) + " miss " +
+                    std::to_string(_filled) + " samples, more than the recording's frames or " +
+                    std::to_string(edfMaxFillSeconds) +
+                    " s; the index is damaged (see kavrel-zdf verify; the CSV export keeps such jumps)";
             return false;
         }
         if (!counted(error))
@@ -287,12 +299,14 @@ private:
     uint32_t _previous = 0;
     uint64_t _position = 0;
     size_t _breaks = 0;
+    const uint64_t _maxFilled;
+    uint64_t _filled = 0;
 };
 
 bool scanBody(RawFileReader& reader, const std::vector<Marker>& markers, const tProgress& progress,
               tEdfPlan& plan, std::string& error)
 {
-    IndexScan scan(markers, plan.sampleRate);
+    IndexScan scan(markers, plan.sampleRate, plan.frames);
     const uint32_t frameWords = reader.frameWords();
     std::vector<int32_t> words(framesPerRead * frameWords);
     reader.seekFrame(0);
