@@ -216,24 +216,34 @@ int zdfFile(const uint8_t* data, size_t size)
     const int verdict = runVerify(tArguments{"verify", {}, path});
     KVRL_ASSERT(verdict == ExitOk || verdict == ExitNotWhole || verdict == ExitUnreadable, "verify exit status");
 
-    // What EDFlib writes must read back as written, whatever the recording.
-    if (reader.isReady())
+    return verdict;
+}
+
+int zdfExport(const uint8_t* data, size_t size)
+{
+    const std::string path = writeInputFile("input.zdf", data, size);
+    RawFileReader reader;
+    if (!reader.open(path))
+        return 0;
+    using namespace kvrl::zdf;
+    const std::string edf = writeInputFile("output.edf", nullptr, 0);
+    int written = 0;
+    for (const bool bdf : {true, false})
     {
-        const std::string edf = writeInputFile("output.edf", nullptr, 0);
-        for (const bool bdf : {true, false})
+        tEdfPlan plan;
+        std::string error;
+        // A few damaged indices may ask for an hour of fill: not at every
+        // input.
+        if (planEdf(reader, Physical, bdf, {}, nullptr, plan, error) &&
+            plan.records * plan.samplesPerRecord * plan.channels.size() <= (1u << 20) &&
+            writeEdf(reader, plan, edf, nullptr, error))
         {
-            tEdfPlan plan;
-            std::string error;
-            // A few damaged indices may ask for an hour of fill: not at
-            // every input.
-            if (planEdf(reader, Physical, bdf, {}, nullptr, plan, error) &&
-                plan.records * plan.samplesPerRecord * plan.channels.size() <= (1u << 20) &&
-                writeEdf(reader, plan, edf, nullptr, error))
-                KVRL_ASSERT(verifyEdf(reader, plan, edf, nullptr, error),
-                            "an export does not read back as written");
+            KVRL_ASSERT(verifyEdf(reader, plan, edf, nullptr, error),
+                        "an export does not read back as written");
+            ++written;
         }
     }
-    return verdict;
+    return written;
 }
 
 uint32_t markerFile(const uint8_t* data, size_t size)

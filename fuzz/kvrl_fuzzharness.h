@@ -35,10 +35,14 @@ bool projectFile(const uint8_t* data, size_t size);
 uint32_t transportResponses(const uint8_t* data, size_t size);
 
 // A raw data file, opened and read to its end by RawFileReader, then shown,
-// verified, exported (CSV, and BDF+ and EDF+, which must read back as
-// written whenever they are written) and checked for repair by kavrel-zdf's
-// commands. Returns the exit status of "kavrel-zdf verify".
+// verified, exported and checked for repair by kavrel-zdf's commands.
+// Returns the exit status of "kavrel-zdf verify".
 int zdfFile(const uint8_t* data, size_t size);
+
+// A raw data file exported to BDF+ and EDF+ with EDFlib, each of which must
+// read back as written whenever it is written (up to a small size). Returns
+// the number of files written.
+int zdfExport(const uint8_t* data, size_t size);
 
 // A recording's marker file read by MarkerFile: every marker it yields is
 // written and read back unchanged, and its annotation text fits EDF+.

@@ -257,6 +257,10 @@ void zdfSeeds()
     DataStorage::tDeviceInfo download = live;
     download.preamble = preambleText(3, 500, "stored");
     writeSeed("zdf", "download-3ch", recording(3, 500, 20, download, 0));
+    // The exports start from the same recordings.
+    writeSeed("export", "recording-2ch", recording(2, 1000, 40, live, 0));
+    writeSeed("export", "recording-8ch-cut", recording(8, 4000, 30, live, 13));
+    writeSeed("export", "download-3ch", recording(3, 500, 20, download, 0));
 }
 
 // Marker files as a recording leaves them: texts that CSV finds hard, and a
