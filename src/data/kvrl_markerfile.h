@@ -33,7 +33,8 @@ struct Marker
 //
 // - index: the sample index, unsigned decimal;
 // - time [s]: seconds from the first sample, the shortest fixed-point text
-//   that reads back as the same double, always with "." as the point;
+//   that reads back as the same double, with "." as the point whatever the
+//   locale;
 // - text: always in double quotes, a quote doubled (RFC 4180). Control
 //   characters are escaped so that every marker stays on one line: "\\" for
 //   a backslash, "\n", "\r", "\t", and "\xHH" (two hex digits) for the other
