@@ -29,13 +29,6 @@ namespace
 const int generousMs = 20000;
 const int latestKillMs = 1500;
 
-int environmentNumber(const char* name, int fallback)
-{
-    bool ok = false;
-    const int value = qEnvironmentVariableIntValue(name, &ok);
-    return ok ? value : fallback;
-}
-
 } // namespace
 
 class TestMarkerCrash : public QObject
@@ -48,9 +41,11 @@ private slots:
 
 void TestMarkerCrash::killedWhileMarking()
 {
-    const int trials = environmentNumber("KVRL_FAULT_TRIALS", 12);
-    const quint32 seed =
-        quint32(environmentNumber("KVRL_FAULT_SEED", int(QRandomGenerator::global()->generate() >> 1)));
+    bool given = false;
+    int trials = qEnvironmentVariableIntValue("KVRL_FAULT_TRIALS", &given);
+    trials = given ? trials : 12;
+    quint32 seed = quint32(qEnvironmentVariableIntValue("KVRL_FAULT_SEED", &given));
+    seed = given ? seed : QRandomGenerator::global()->generate() >> 1;
     QRandomGenerator random(seed);
     qInfo("seed %u (KVRL_FAULT_SEED=%u replays this run), %d trials", seed, seed, trials);
 
