@@ -147,6 +147,7 @@ private slots:
     void edfRoundsWithinHalfAStep();
     void markersBecomeAnnotations();
     void gapsKeepTheTimeAxis();
+    void oddRateGetsRecordsOfASecond();
     void breaksTheFormatCannotHold();
     void labelsFromOddNames();
     void readBackFindsDamage();
@@ -407,6 +408,33 @@ void TestZdfEdf::gapsKeepTheTimeAxis()
     QCOMPARE(text(2), QStringLiteral("BAD index 23 after 23"));
     QCOMPARE(file.annotations[2].onset, 33LL * 20000);
     QCOMPARE(text(3), QStringLiteral("BAD padding: 7 samples after the end"));
+}
+
+void TestZdfEdf::oddRateGetsRecordsOfASecond()
+{
+    // 3 Hz does not divide into records of 0.1 s: records of 1 s with 3 samples.
+    const std::vector<int32_t> words = makeFrames(2, 7, 10);
+    tRecordingSetup setup;
+    setup.channels = test::firstActive(2);
+    setup.sampleRate = 3;
+    QVERIFY(test::record(path("rec.zdf"), setup, words));
+    MarkerWriter writer(path("rec.zdf").toStdString());
+    QVERIFY(writer.append({8, 1 / 3.0, "one third"}));
+
+    const tToolRun run = exportTo(QStringLiteral("edf"), path("rec.zdf"), path("rec.edf"));
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    const tEdfFile file = readEdf(path("rec.edf"));
+    QVERIFY(file.opened);
+    QCOMPARE(file.header->datarecord_duration, 10000000LL);
+    QCOMPARE(file.header->datarecords_in_file, 4LL);
+    QCOMPARE(file.header->signalparam[0].smp_in_datarecord, 3);
+    QCOMPARE(file.digital[1].size(), size_t(12));
+    for (size_t s = 0; s < 12; ++s)
+        QCOMPARE(file.digital[1][s], words[std::min<size_t>(s, 9) * 3 + 2] >> 16);
+    QCOMPARE(file.annotations.size(), size_t(2));
+    QCOMPARE(file.annotations[0].onset, 3333000LL); // 1/3 s to the nearest 100 us
+    QCOMPARE(file.annotations[1].text, std::string("BAD padding: 2 samples after the end"));
+    QCOMPARE(file.annotations[1].onset, 33333000LL);
 }
 
 void TestZdfEdf::breaksTheFormatCannotHold()
