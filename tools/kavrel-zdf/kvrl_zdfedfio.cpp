@@ -354,14 +354,16 @@ bool verifyEdf(RawFileReader& reader, const tEdfPlan& plan, const std::string& p
     if (!compareHeader(header, plan, error) || !compareAnnotations(header, plan, error))
         return false;
 
+    // A record at a time, its signals in file order: EDFlib reads each
+    // signal of a record with a seek of its own, and in this order the seeks
+    // stay within the stream's buffer instead of going to the disk each time.
     const size_t count = plan.channels.size();
-    const size_t perStep = recordsPerStep * plan.samplesPerRecord;
-    std::vector<std::vector<int>> read(count, std::vector<int>(perStep));
+    const int wanted = static_cast<int>(plan.samplesPerRecord);
+    std::vector<std::vector<int>> read(count, std::vector<int>(plan.samplesPerRecord));
     EdfFrameStream stream(reader, plan);
-    const uint64_t total = plan.records * plan.samplesPerRecord;
-    for (uint64_t first = 0; first < total; first += perStep)
+    for (uint64_t r = 0; r < plan.records; ++r)
     {
-        const int wanted = static_cast<int>(std::min<uint64_t>(perStep, total - first));
+        const uint64_t first = r * plan.samplesPerRecord;
         for (size_t k = 0; k < count; ++k)
         {
             if (edfread_digital_samples(header.handle, static_cast<int>(k), wanted, read[k].data()) != wanted)
@@ -392,7 +394,7 @@ bool verifyEdf(RawFileReader& reader, const tEdfPlan& plan, const std::string& p
                 return false;
             }
         }
-        if (progress)
+        if (progress && (r + 1) % recordsPerStep == 0)
             progress(stream.bytesRead(), reader.bodyBytes());
     }
     return true;
