@@ -1,6 +1,10 @@
 // Exports a recording of 4000 Hz with 8 channels to CSV in volts with
 // kavrel-zdf and reads the same file with cat, both to /dev/null, and
 // reports the input rate of each, their ratio and the tool's peak memory.
+// Exports the same recording to BDF+ (with and without the read-back that
+// verifies it) and to EDF+ into $KVRL_BENCH_DIR, and reports the same
+// figures; the goal for BDF+ is 100 MB/s of input from the page cache with
+// flat memory.
 //
 // The recordings are made by the recorder (DataStorage) in $KVRL_BENCH_DIR
 // (default /tmp) and deleted at the end. Durations: 60 s and, unless
@@ -140,7 +144,8 @@ long peakResidentKiB(pid_t pid)
     return kib;
 }
 
-// Runs a program with its standard output on /dev/null and measures its wall
+// Runs a program with its standard output on /dev/null (its standard error,
+// where the export's progress goes, stays the bench's) and measures its wall
 // time, processor time and peak resident memory, which it samples every few
 // milliseconds.
 tRun run(const std::vector<std::string>& arguments)
@@ -208,6 +213,39 @@ void exportVolts(benchmark::State& state)
         reportRun(state, run({KVRL_ZDF_EXE, "export", "--values", "volts", path}), seconds, exportRates);
 }
 
+// BDF+ or EDF+ into a file next to the recording, removed afterwards.
+void exportEdf(benchmark::State& state, const std::string& format, bool verify)
+{
+    const long seconds = state.range(0);
+    const std::string path = recording(seconds);
+    const std::string output = benchDir() + "/kavrel-bench-" + std::to_string(::getpid()) + "." + format;
+    std::vector<std::string> arguments = {KVRL_ZDF_EXE, "export", "--format", format, "-o", output};
+    if (!verify)
+        arguments.push_back("--no-verify");
+    arguments.push_back(path);
+    std::map<long, double> rates;
+    for (auto _ : state)
+        reportRun(state, run(arguments), seconds, rates);
+    std::error_code error;
+    state.counters["output_MB"] = static_cast<double>(std::filesystem::file_size(output, error)) / 1e6;
+    std::filesystem::remove(output, error);
+}
+
+void exportBdf(benchmark::State& state)
+{
+    exportEdf(state, "bdf", true);
+}
+
+void exportBdfUnverified(benchmark::State& state)
+{
+    exportEdf(state, "bdf", false);
+}
+
+void exportEdfPlus(benchmark::State& state)
+{
+    exportEdf(state, "edf", true);
+}
+
 void catFile(benchmark::State& state)
 {
     const long seconds = state.range(0);
@@ -230,6 +268,16 @@ void registerBenchmarks()
             ->Iterations(1)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
+        for (const auto& [name, function] : {std::make_pair("export_bdf_verified", exportBdf),
+                                             std::make_pair("export_bdf_no_verify", exportBdfUnverified),
+                                             std::make_pair("export_edf_verified", exportEdfPlus)})
+        {
+            benchmark::RegisterBenchmark(name, function)
+                ->Arg(seconds)
+                ->Iterations(1)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        }
     }
 }
 

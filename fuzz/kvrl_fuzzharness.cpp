@@ -4,11 +4,13 @@
 #include "kvrl_configuration.h"
 #include "kvrl_fileio.h"
 #include "kvrl_hardware.h"
+#include "kvrl_markerfile.h"
 #include "kvrl_rawfilereader.h"
 #include "kvrl_rawheader.h"
 #include "kvrl_serialcomworker.h"
 #include "kvrl_streamdecoder.h"
 #include "kvrl_zdfcommon.h"
+#include "kvrl_zdfedf.h"
 
 #include <QByteArray>
 #include <QString>
@@ -213,7 +215,62 @@ int zdfFile(const uint8_t* data, size_t size)
     runRepair(tArguments{"repair", {}, path});
     const int verdict = runVerify(tArguments{"verify", {}, path});
     KVRL_ASSERT(verdict == ExitOk || verdict == ExitNotWhole || verdict == ExitUnreadable, "verify exit status");
+
     return verdict;
+}
+
+int zdfExport(const uint8_t* data, size_t size)
+{
+    const std::string path = writeInputFile("input.zdf", data, size);
+    RawFileReader reader;
+    if (!reader.open(path))
+        return 0;
+    using namespace kvrl::zdf;
+    const std::string edf = writeInputFile("output.edf", nullptr, 0);
+    int written = 0;
+    for (const bool bdf : {true, false})
+    {
+        tEdfPlan plan;
+        std::string error;
+        // A few damaged indices may ask for an hour of fill: not at every
+        // input.
+        if (planEdf(reader, Physical, bdf, {}, nullptr, plan, error) &&
+            plan.records * plan.samplesPerRecord * plan.channels.size() <= (1u << 20) &&
+            writeEdf(reader, plan, edf, nullptr, error))
+        {
+            KVRL_ASSERT(verifyEdf(reader, plan, edf, nullptr, error),
+                        "an export does not read back as written");
+            ++written;
+        }
+    }
+    return written;
+}
+
+uint32_t markerFile(const uint8_t* data, size_t size)
+{
+    const MarkerFile::tContent content =
+        MarkerFile::parse(std::string(reinterpret_cast<const char*>(data), size));
+    KVRL_ASSERT(content.skipped.size() <= size, "more lines skipped than bytes");
+    std::string file = std::string(MarkerFile::headerRow) + "\r\n";
+    for (const Marker& marker : content.markers)
+    {
+        std::string reason;
+        KVRL_ASSERT(MarkerFile::acceptable(marker, reason), "a marker read that cannot be written");
+        const std::string line = MarkerFile::formatLine(marker);
+        KVRL_ASSERT(line.find('\n') == line.size() - 1, "a marker on more than one line");
+        Marker again;
+        KVRL_ASSERT(MarkerFile::parseLine(line.substr(0, line.size() - 2), again, reason) && again == marker,
+                    "a marker that does not read back as written");
+        const std::string annotation = zdf::edfAnnotationText(marker.text);
+        KVRL_ASSERT(annotation.size() <= zdf::edfMaxAnnotationBytes &&
+                        MarkerFile::acceptable(Marker{0, 0.0, annotation}, reason),
+                    "an annotation text that EDFlib would cut");
+        file += line;
+    }
+    const MarkerFile::tContent again = MarkerFile::parse(file);
+    KVRL_ASSERT(again.markers == content.markers && again.skipped.empty(),
+                "a marker file that does not read back");
+    return static_cast<uint32_t>(content.markers.size());
 }
 
 } // namespace kvrl::fuzz

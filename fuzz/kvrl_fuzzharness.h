@@ -39,4 +39,14 @@ uint32_t transportResponses(const uint8_t* data, size_t size);
 // Returns the exit status of "kavrel-zdf verify".
 int zdfFile(const uint8_t* data, size_t size);
 
+// A raw data file exported to BDF+ and EDF+ with EDFlib, each of which must
+// read back as written whenever it is written (up to a small size). Returns
+// the number of files written.
+int zdfExport(const uint8_t* data, size_t size);
+
+// A recording's marker file read by MarkerFile: every marker it yields is
+// written and read back unchanged, and its annotation text fits EDF+.
+// Returns the number of markers.
+uint32_t markerFile(const uint8_t* data, size_t size);
+
 } // namespace kvrl::fuzz

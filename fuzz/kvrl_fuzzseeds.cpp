@@ -6,6 +6,7 @@
 #include "kvrl_configuration.h"
 #include "kvrl_datastorage.h"
 #include "kvrl_fileio.h"
+#include "kvrl_markerwriter.h"
 #include "kvrl_rawheader.h"
 #include "kvrl_serialcomworker.h"
 #include "virtualdevice/kvrl_virtualdevice.h"
@@ -256,6 +257,29 @@ void zdfSeeds()
     DataStorage::tDeviceInfo download = live;
     download.preamble = preambleText(3, 500, "stored");
     writeSeed("zdf", "download-3ch", recording(3, 500, 20, download, 0));
+    // The exports start from the same recordings.
+    writeSeed("export", "recording-2ch", recording(2, 1000, 40, live, 0));
+    writeSeed("export", "recording-8ch-cut", recording(8, 4000, 30, live, 13));
+    writeSeed("export", "download-3ch", recording(3, 500, 20, download, 0));
+}
+
+// Marker files as a recording leaves them: texts that CSV finds hard, and a
+// last line cut short by a kill.
+void markerSeeds()
+{
+    const std::string recording = (outputDir + QStringLiteral("/markers-seed.zdf")).toStdString();
+    MarkerWriter writer(recording);
+    writer.append({4000, 1.0, "stimulus on"});
+    writer.append({4410, 1.1025,
+                   "Ventil \xC3\xB6"
+                   "ffnet, \"V2\"\nzweite Zeile\r\n\tC:\\temp"});
+    const char controls[] = "nul\0\x1b[31m\x7f\xC2\x85 \xF0\x9D\x84\x9E";
+    writer.append({6123, 1.53075, std::string(controls, sizeof controls - 1)});
+    writer.append({4294967295u, 0.0, ""});
+    const QByteArray whole = readAll(QString::fromStdString(writer.path()));
+    QFile::remove(QString::fromStdString(writer.path()));
+    writeSeed("markers", "hostile", whole);
+    writeSeed("markers", "last-line-cut", whole.left(whole.size() - 7));
 }
 
 } // namespace
@@ -274,5 +298,6 @@ int main(int argc, char** argv)
     deviceSeeds();
     projectSeeds();
     zdfSeeds();
+    markerSeeds();
     return 0;
 }

@@ -51,6 +51,10 @@ qint64 run(const QString& target, const QByteArray& input)
         return kvrl::fuzz::transportResponses(bytes(input), length(input));
     if (target == QLatin1String("zdf"))
         return kvrl::fuzz::zdfFile(bytes(input), length(input));
+    if (target == QLatin1String("export"))
+        return kvrl::fuzz::zdfExport(bytes(input), length(input));
+    if (target == QLatin1String("markers"))
+        return kvrl::fuzz::markerFile(bytes(input), length(input));
     return -1;
 }
 
@@ -72,7 +76,8 @@ void TestFuzzInputs::seeds_data()
 
     const QDir corpus(sourceDir + QStringLiteral("/fuzz/corpus"));
     const QStringList targets = corpus.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    QCOMPARE(targets, (QStringList{QStringLiteral("decoder"), QStringLiteral("preamble"),
+    QCOMPARE(targets, (QStringList{QStringLiteral("decoder"), QStringLiteral("export"),
+                                   QStringLiteral("markers"), QStringLiteral("preamble"),
                                    QStringLiteral("project"), QStringLiteral("rawheader"),
                                    QStringLiteral("response"), QStringLiteral("zdf")}));
     for (const QString& target : targets)
@@ -101,6 +106,10 @@ void TestFuzzInputs::seeds()
         QCOMPARE(result, qint64(1)); // one whole answer
     else if (target == QLatin1String("zdf"))
         QCOMPARE(result, qint64(path.endsWith(QLatin1String("-cut")) ? 1 : 0)); // verify: cut short, or whole
+    else if (target == QLatin1String("export"))
+        QCOMPARE(result, qint64(2)); // BDF+ and EDF+, each read back as written
+    else if (target == QLatin1String("markers"))
+        QVERIFY2(result >= 3, qPrintable(QString::number(result))); // every seed holds a few markers
     else
         QCOMPARE(result, qint64(1));
 }

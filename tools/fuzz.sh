@@ -17,7 +17,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 build=${KVRL_FUZZ_BUILD:-build-fuzz}
-targets_all=(rawheader decoder preamble project response zdf)
+targets_all=(rawheader decoder preamble project response zdf export markers)
 
 if [[ "${1:-}" == "--seeds" ]]; then
     cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -23,6 +23,20 @@ void printError(const std::string& text)
     std::fprintf(stderr, "kavrel-zdf: %s\n", text.c_str());
 }
 
+std::string csvField(const std::string& text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
+    std::string quoted = "\"";
+    for (char c : text)
+    {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
 bool openInput(RawFileReader& reader, const std::string& path)
 {
     if (reader.open(path))

@@ -32,6 +32,15 @@ struct tArguments
     std::string value(const std::string& option, const std::string& fallback = std::string()) const;
 };
 
+// What the export writes of a channel: the sample word (raw), volts, or the
+// channel's physical unit.
+enum tValues
+{
+    RawWords,
+    Volts,
+    Physical
+};
+
 int runInfo(const tArguments& arguments);
 int runVerify(const tArguments& arguments);
 int runExport(const tArguments& arguments);
@@ -40,6 +49,10 @@ int runRepair(const tArguments& arguments);
 
 // Prints "kavrel-zdf: <text>" on standard error.
 void printError(const std::string& text);
+
+// RFC 4180: a field with a comma, a quote or a line break goes in quotes,
+// its quotes doubled.
+std::string csvField(const std::string& text);
 
 // Opens the input; on failure prints why and returns false.
 bool openInput(RawFileReader& reader, const std::string& path);

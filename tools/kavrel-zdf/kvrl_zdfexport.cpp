@@ -1,6 +1,8 @@
 // The export command: a recording as CSV, streamed in constant memory.
 
 #include "kvrl_zdfcommon.h"
+#include "kvrl_zdfedf.h"
+#include "kvrl_zdfmarkers.h"
 
 #include <charconv>
 #include <cmath>
@@ -8,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace kvrl::zdf
@@ -15,13 +18,6 @@ namespace kvrl::zdf
 
 namespace
 {
-
-enum tValues
-{
-    RawWords,
-    Volts,
-    Physical
-};
 
 const size_t framesPerRead = 16384;
 const size_t outputBufferSize = 1 << 20;
@@ -67,22 +63,6 @@ private:
     size_t _used = 0;
     bool _failed = false;
 };
-
-// RFC 4180: a field with a comma, a quote or a line break goes in quotes,
-// its quotes doubled.
-std::string csvField(const std::string& text)
-{
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
-        return text;
-    std::string quoted = "\"";
-    for (char c : text)
-    {
-        if (c == '"')
-            quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
 
 // "00" to "99": two digits per division, which matters at millions of rows.
 const char digitPairs[] = "0001020304050607080910111213141516171819"
@@ -303,8 +283,10 @@ tColumn makeColumn(const RawHeader::tChannel& channel, tValues values)
     return column;
 }
 
-// Writes the whole CSV; false when the output or the input failed.
-bool writeCsv(RawFileReader& reader, tValues values, bool utc, int64_t start, CsvOutput& out)
+// Writes the whole CSV; false when the output or the input failed. With
+// markers, a last column holds their texts.
+bool writeCsv(RawFileReader& reader, tValues values, bool utc, int64_t start, CsvOutput& out,
+              MarkerColumn* markers = nullptr)
 {
     const RawHeader& header = reader.header();
     const std::vector<RawHeader::tChannel>& channels = header.channels;
@@ -319,6 +301,8 @@ bool writeCsv(RawFileReader& reader, tValues values, bool utc, int64_t start, Cs
         titles += "," + columnTitle(channel, values);
         columns.push_back(makeColumn(channel, values));
     }
+    if (markers)
+        titles += ",marker";
     out.append(titles + "\r\n");
 
     const uint32_t frameWords = reader.frameWords();
@@ -350,6 +334,17 @@ bool writeCsv(RawFileReader& reader, tValues values, bool utc, int64_t start, Cs
                 *p++ = ',';
                 p = writeValue(p, columns[k], frame[k + 1]);
             }
+            if (markers)
+            {
+                *p++ = ',';
+                const std::string field = markers->take(index);
+                if (!field.empty())
+                {
+                    out.commit(p);
+                    out.append(field);
+                    p = out.reserve(2);
+                }
+            }
             *p++ = '\r';
             *p++ = '\n';
             out.commit(p);
@@ -364,6 +359,29 @@ bool writeCsv(RawFileReader& reader, tValues values, bool utc, int64_t start, Cs
 
 int runExport(const tArguments& arguments)
 {
+    const std::string format = arguments.value("--format", "csv");
+    if (format != "csv" && format != "bdf" && format != "edf")
+    {
+        printError("--format takes csv, bdf or edf, not " + format);
+        return ExitFailure;
+    }
+    const bool csv = format == "csv";
+    for (const char* option : {"--utc", "--markers"})
+    {
+        if (!csv && arguments.has(option))
+        {
+            printError(std::string(option) + " is for --format csv; " + format +
+                       (std::string(option) == "--markers" ? " carries the markers as annotations"
+                                                           : " holds the start time"));
+            return ExitFailure;
+        }
+    }
+    if (csv && arguments.has("--no-verify"))
+    {
+        printError("--no-verify is for --format bdf and edf");
+        return ExitFailure;
+    }
+
     tValues values = Physical;
     if (arguments.has("--values") && !parseValues(arguments.value("--values"), values))
     {
@@ -410,6 +428,9 @@ int runExport(const tArguments& arguments)
         return ExitFailure;
     }
 
+    if (!csv)
+        return runEdfExport(arguments, reader, values, format == "bdf");
+
     std::FILE* file = stdout;
     if (!output.empty())
     {
@@ -424,14 +445,30 @@ int runExport(const tArguments& arguments)
         printError(arguments.file + ": the partial last frame (" +
                    std::to_string(reader.partialFrameBytes()) + " bytes) is left out");
 
+    tRecordingMarkers markers;
+    std::unique_ptr<MarkerColumn> markerColumn;
+    if (arguments.has("--markers"))
+    {
+        markers = recordingMarkers(arguments.file);
+        if (!markers.present)
+            printError(arguments.file + ": no marker file " + markers.path +
+                       "; the marker column stays empty");
+        printMarkerNotes(markers);
+        markerColumn = std::make_unique<MarkerColumn>(markers.content.markers);
+    }
+
     CsvOutput out(file);
-    const bool written = writeCsv(reader, values, utc, start, out);
+    const bool written = writeCsv(reader, values, utc, start, out, markerColumn.get());
     const bool closed = file == stdout ? std::fflush(stdout) == 0 : std::fclose(file) == 0;
     if (reader.readFailed())
     {
         printError(arguments.file + ": reading the body failed; the CSV is incomplete");
         return ExitUnreadable;
     }
+    if (markerColumn && markerColumn->left() != 0)
+        printError(std::to_string(markerColumn->left()) +
+                   " marker(s) lie on no frame of the file (the first at index " +
+                   std::to_string(markerColumn->firstLeft()) + ") and are left out of the marker column");
     if (!written || !closed)
     {
         printError("writing " + (output.empty() ? std::string("standard output") : output) + " failed");

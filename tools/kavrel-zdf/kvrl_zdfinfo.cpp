@@ -1,6 +1,7 @@
 // The info command: what a recording holds and how its body is laid out.
 
 #include "kvrl_zdfcommon.h"
+#include "kvrl_zdfmarkers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,7 +21,12 @@ namespace
 
 QString text(const std::string& utf8)
 {
-    return QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size()));
+    // QString::fromUtf8 drops a byte order mark at the start; a name or a
+    // marker text keeps it.
+    const bool mark = utf8.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    const size_t skip = mark ? 3 : 0;
+    const QString rest = QString::fromUtf8(utf8.data() + skip, static_cast<int>(utf8.size() - skip));
+    return mark ? QChar(0xFEFF) + rest : rest;
 }
 
 // Header floats hold six significant digits; the shortest text of the float
@@ -87,6 +93,28 @@ void printJson(const RawFileReader& reader)
     info[QStringLiteral("partialFrameBytes")] = static_cast<double>(reader.partialFrameBytes());
     info[QStringLiteral("durationSeconds")] = durationSeconds(reader);
 
+    const tRecordingMarkers markers = recordingMarkers(reader.path());
+    info[QStringLiteral("markerFile")] =
+        markers.present ? QJsonValue(text(markers.path)) : QJsonValue(QJsonValue::Null);
+    QJsonArray markerList;
+    for (const Marker& marker : markers.content.markers)
+    {
+        QJsonObject entry;
+        entry[QStringLiteral("index")] = static_cast<double>(marker.sampleIndex);
+        entry[QStringLiteral("time")] = marker.seconds;
+        entry[QStringLiteral("text")] = text(marker.text);
+        markerList.append(entry);
+    }
+    info[QStringLiteral("markers")] = markerList;
+    QJsonArray skipped;
+    for (const MarkerFile::tSkipped& line : markers.content.skipped)
+        skipped.append(QJsonObject{{QStringLiteral("line"), static_cast<double>(line.line)},
+                                   {QStringLiteral("reason"), text(line.reason)}});
+    if (markers.present && !markers.readable)
+        skipped.append(
+            QJsonObject{{QStringLiteral("line"), 0}, {QStringLiteral("reason"), text(markers.errorText)}});
+    info[QStringLiteral("markerLinesSkipped")] = skipped;
+
     const QByteArray json = QJsonDocument(info).toJson(QJsonDocument::Indented);
     std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout);
 }
@@ -141,6 +169,27 @@ void printText(const RawFileReader& reader)
         line("duration") << durationSeconds(reader) << " s\n";
     else
         line("duration") << "unknown (no sample rate)\n";
+
+    // The markers, when the recording has a marker file.
+    const tRecordingMarkers markers = recordingMarkers(reader.path());
+    if (markers.present && !markers.readable)
+        line("markers") << markers.path << " cannot be read: " << markers.errorText << "\n";
+    else if (markers.present)
+    {
+        line("markers") << markers.content.markers.size() << " in " << markers.path << "\n";
+        for (const Marker& marker : markers.content.markers)
+        {
+            char seconds[64];
+            const char* end =
+                std::to_chars(seconds, seconds + sizeof seconds, marker.seconds, std::chars_format::fixed)
+                    .ptr;
+            out << "  index " << marker.sampleIndex << " at "
+                << std::string(static_cast<const char*>(seconds), end) << " s: \"" << displayText(marker.text)
+                << "\"\n";
+        }
+        for (const MarkerFile::tSkipped& skipped : markers.content.skipped)
+            out << "  line " << skipped.line << " skipped: " << skipped.reason << "\n";
+    }
     std::cout << out.str() << std::flush;
 }
 

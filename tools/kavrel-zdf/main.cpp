@@ -1,7 +1,7 @@
 // kavrel-zdf: reads the program's raw data files (".zdf") without the
 // program: shows what a recording holds, checks that it is whole, exports it
-// to CSV, plots it, and completes the frame count of a recording that was cut
-// short.
+// to CSV, BDF+ or EDF+, plots it, and completes the frame count of a
+// recording that was cut short.
 
 #include "kvrl_zdfcommon.h"
 
@@ -25,9 +25,13 @@ const char* const usage =
     "commands:\n"
     "  info [--json] FILE         header, channels, body layout, frame count, duration\n"
     "  verify FILE                check that the recording is whole; exit 0 whole, 1 not, 2 unreadable\n"
-    "  export [-o OUT] [--values raw|volts|physical] [--utc] FILE\n"
-    "                             CSV: index, time in seconds, optionally UTC, one column per channel\n"
-    "                             (default: physical values; standard output unless -o)\n"
+    "  export [-o OUT] [--values raw|volts|physical] [--utc] [--markers] FILE\n"
+    "                             CSV: index, time in seconds, optionally UTC, one column per channel,\n"
+    "                             optionally the markers (default: physical values; standard output unless "
+    "-o)\n"
+    "  export --format bdf|edf -o OUT [--values raw|volts|physical] [--no-verify] FILE\n"
+    "                             BDF+ (every converter value exactly) or EDF+ (16 bits), markers as\n"
+    "                             annotations, written with EDFlib and read back to verify it\n"
     "  plot -o OUT.png [--from S] [--to S] [--width PX] [--height PX] FILE\n"
     "                             one chart per channel in physical units\n"
     "  repair [--apply] [--truncate] [--force] FILE\n"
@@ -40,7 +44,13 @@ const char* const usage =
 const std::map<std::string, std::map<std::string, bool>> commandOptions = {
     {"info", {{"--json", false}}},
     {"verify", {}},
-    {"export", {{"--output", true}, {"--values", true}, {"--utc", false}}},
+    {"export",
+     {{"--output", true},
+      {"--values", true},
+      {"--utc", false},
+      {"--format", true},
+      {"--markers", false},
+      {"--no-verify", false}}},
     {"plot", {{"--output", true}, {"--from", true}, {"--to", true}, {"--width", true}, {"--height", true}}},
     {"repair", {{"--apply", false}, {"--truncate", false}, {"--force", false}}},
 };
