@@ -8,6 +8,10 @@
 
 include(GNUInstallDirs)
 
+# Installing (and CPack, which installs first) does not check the whole build: the tests and tools are
+# not installed, and tools/package.sh builds what is.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 set(KVRL_APP_ID example.zelquarin.kavrel)
 set(KVRL_DESKTOP_DIR ${CMAKE_SOURCE_DIR}/resources/desktop)
 set(KVRL_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/kavrel)
