@@ -117,28 +117,29 @@ mkdir -p "$run_dir/home" "$run_dir/work"
 (cd "$run_dir/work" && exec env -i PATH=/usr/bin:/bin HOME="$run_dir/home" DISPLAY=":$display" \
     XDG_RUNTIME_DIR="$run_dir" QT_QPA_PLATFORM=xcb kavrel >"$run_dir/kavrel.out" 2>&1) &
 kavrel_pid=$!
+# The window may be found before it is mapped, and a key may come before the
+# program listens: look for the visible window and press Ctrl+Q once a second
+# until the program has ended.
 window=""
-for _ in $(seq 150); do
-    window=$(DISPLAY=":$display" xdotool search --name '^Kavrel' 2>/dev/null | head -n 1 || true)
-    [ -n "$window" ] && break
-    kill -0 "$kavrel_pid" 2>/dev/null || break
-    sleep 0.1
-done
-check "kavrel shows its window" test -n "$window"
-if [ -n "$window" ]; then
-    # No window manager here: give the window the keyboard focus directly.
-    DISPLAY=":$display" xdotool windowfocus --sync "$window" key --clearmodifiers ctrl+q || true
-fi
 quit_status=""
-for _ in $(seq 100); do
+for attempt in $(seq 30); do
     if ! kill -0 "$kavrel_pid" 2>/dev/null; then
         quit_status=0
         wait "$kavrel_pid" || quit_status=$?
         kavrel_pid=""
         break
     fi
-    sleep 0.1
+    if [ $((attempt % 2)) -eq 0 ]; then
+        found=$(DISPLAY=":$display" xdotool search --onlyvisible --name '^Kavrel' 2>/dev/null | head -n 1 || true)
+        if [ -n "$found" ]; then
+            window=$found
+            # No window manager here: give the window the keyboard focus directly.
+            DISPLAY=":$display" xdotool windowfocus --sync "$window" key --clearmodifiers ctrl+q 2>/dev/null || true
+        fi
+    fi
+    sleep 0.5
 done
+check "kavrel shows its window" test -n "$window"
 check "kavrel quits on Ctrl+Q with exit status 0" test "$quit_status" = 0
 check "kavrel's log ends with its shutdown" grep -q "shutting down the core" "$run_dir/work/log.txt"
 check "kavrel loaded its German catalogue" grep -q "lang_de.qm was successful" "$run_dir/work/log.txt"
