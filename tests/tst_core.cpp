@@ -53,16 +53,23 @@ void TestCore::languageSwitching()
     core.setLocalization(Core::LocalizationGerman); // already current: nothing happens
     QVERIFY(log.str().empty());
 
+    // Qt's own dialogs follow the language too, through Qt's catalogue (Debian: qttranslations5-l10n).
+    auto qtCancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
+    QCOMPARE(qtCancel(), QStringLiteral("Abbrechen"));
+
     core.setLocalization(Core::LocalizationEnglish);
     QCOMPARE(cancel(), QStringLiteral("Cancel"));
+    QCOMPARE(qtCancel(), QStringLiteral("Cancel"));
     core.setLocalization(Core::LocalizationGerman);
     QCOMPARE(cancel(), QStringLiteral("Abbrechen"));
+    QCOMPARE(qtCancel(), QStringLiteral("Abbrechen"));
     core.setLocalization(Core::LocalizationEnglish);
     QCOMPARE(cancel(), QStringLiteral("Cancel"));
     // Without a catalogue the source text shows: a translator left behind by
     // an earlier switch would still answer "Cancel".
     core.setLocalization(Core::LocalizationNone);
     QCOMPARE(cancel(), QStringLiteral("Abbrechen"));
+    QCOMPARE(qtCancel(), QStringLiteral("Cancel"));
     QCOMPARE(core.localization(), Core::LocalizationNone);
     core.setLocalization(Core::LocalizationGerman);
 
@@ -77,15 +84,18 @@ void TestCore::languageSwitching()
 void TestCore::startAndQuitLog()
 {
     bool sawWindow = false;
-    QTimer::singleShot(0, [&sawWindow] {
-        QMainWindow* window = Core::instance().mainApp();
-        sawWindow = window && window->isVisible() && window->windowTitle() == QStringLiteral("Kavrel");
-        auto* quit = window ? window->findChild<QAction*>(QStringLiteral("actionQuit")) : nullptr;
-        if (quit && quit->shortcut() == QKeySequence(QStringLiteral("Ctrl+Q")))
-            quit->trigger();
-        else
-            QApplication::quit();
-    });
+    QTimer::singleShot(
+        0,
+        [&sawWindow]
+        {
+            QMainWindow* window = Core::instance().mainApp();
+            sawWindow = window && window->isVisible() && window->windowTitle() == QStringLiteral("Kavrel");
+            auto* quit = window ? window->findChild<QAction*>(QStringLiteral("actionQuit")) : nullptr;
+            if (quit && quit->shortcut() == QKeySequence(QStringLiteral("Ctrl+Q")))
+                quit->trigger();
+            else
+                QApplication::quit();
+        });
     Core::instance().run();
     QVERIFY(sawWindow);
     QVERIFY(!Core::exists());

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -169,17 +170,17 @@ void TestDialogSensorAdjust::formInBothLanguages_data()
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<QString>("description");
 
-    // Title, name and unit labels, the two group boxes, the unit labels, OK, Cancel and the tool tips of
-    // a measure button and of reset.
-    QTest::newRow("German")
-        << int(Core::LocalizationGerman)
-        << QStringList{"Sensor-Skalierung", "Name", "Einheit", "Sensor-Signal",         "Messeinheit",
-                       "<Einheit>",         "Ok",   "Abbruch", "Werterfassung starten", "Alles zurücksetzen"}
-        << "Für die Übersetzung legen Sie bitte zwei Referenzmesswerte fest.";
+    // Title, name and unit labels, the two group boxes, the unit labels, OK, Cancel (the program's standard
+    // button texts, once "Ok" and "Abbruch" here) and the tool tips of a measure button and of reset.
+    const QStringList german{
+        "Sensor-Skalierung", "Name", "Einheit",   "Sensor-Signal",         "Messeinheit",
+        "<Einheit>",         "OK",   "Abbrechen", "Werterfassung starten", "Alles zurücksetzen"};
+    QTest::newRow("German") << int(Core::LocalizationGerman) << german
+                            << "Für die Übersetzung legen Sie bitte zwei Referenzmesswerte fest.";
     QTest::newRow("English")
         << int(Core::LocalizationEnglish)
         << QStringList{"Sensor Scaling", "Name", "Unit",   "Sensor Signal",   "Measurement Unit",
-                       "<unit>",         "Ok",   "Cancel", "Start measuring", "Reset to defaults"}
+                       "<unit>",         "OK",   "Cancel", "Start measuring", "Reset to defaults"}
         << "For a transformation define the two reference points below.";
 }
 
@@ -211,8 +212,14 @@ void TestDialogSensorAdjust::formInBothLanguages()
     QCOMPARE(shown, texts);
     QVERIFY(find<QTextEdit>(&dialog, "textEditDescription")->toPlainText().contains(description));
     QVERIFY(find<QTextEdit>(&dialog, "textEditDescription")->isReadOnly());
-    QCOMPARE(dialog.minimumSize(), QSize(500, 390));
-    QCOMPARE(dialog.maximumSize(), QSize(500, 390));
+    // A fixed size, at least the designed 500 x 390, and as high as the description needs in the
+    // language (the German one was once cut off behind a scroll bar).
+    QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+    QVERIFY(dialog.minimumWidth() >= 500);
+    QVERIFY(dialog.minimumHeight() >= 390);
+    dialog.show();
+    QCoreApplication::processEvents();
+    QCOMPARE(find<QTextEdit>(&dialog, "textEditDescription")->verticalScrollBar()->maximum(), 0);
     QVERIFY(button(&dialog, "pushButtonMeasureRef1")->isEnabled());
     QVERIFY(button(&dialog, "pushButtonMeasureRef2")->isEnabled());
 }
@@ -720,8 +727,9 @@ void TestDialogSensorAdjust::viewShowsTheScalingAfterOk()
     QCOMPARE(_driver.pending(), 0);
     QCOMPARE(view->plot()->slope(), 90.0f);
     QCOMPARE(view->plot()->offset(), 0.0f);
-    QCOMPARE(view->title(), QString("Winkel"));
-    QCOMPARE(view->plot()->yAxis->label(), QString("Winkel\nGrad"));
+    // The view keeps the channel number (once the bare name after OK).
+    QCOMPARE(view->title(), QString("2: Winkel"));
+    QCOMPARE(view->plot()->yAxis->label(), QString("2: Winkel\nGrad"));
     QCOMPARE(row.view(0)->plot()->slope(), 1.0f);
     // The stored channel is what the view shows.
     QCOMPARE(channel(row.configuration(), 1).ref1Value, 90.0f);
@@ -733,6 +741,8 @@ void TestDialogSensorAdjust::measuringFollowsTheDeviceState_data()
     QTest::addColumn<bool>("allowed");
 
     QTest::newRow("no device object") << "none" << false;
+    // Measuring without a device once wrote 0.000000 without a word.
+    QTest::newRow("device object, no device plugged in") << "unplugged" << false;
     QTest::newRow("logger without data") << "idle" << true;
     QTest::newRow("logger holding logged data") << "data" << false;
     QTest::newRow("logger logging") << "logging" << false;
@@ -751,23 +761,32 @@ void TestDialogSensorAdjust::measuringFollowsTheDeviceState()
             bench->storeLoggedData(loggerConfiguration(), 100);
         if (device == "logging")
             bench->device.withDevice([](VirtualDevice& d) { d.logger().digitize(d.stream(), 0); });
-        QVERIFY(bench->open());
+        if (device != "unplugged")
+            QVERIFY(bench->open());
     }
 
     ScopeRow row(1);
     row.configuration()->reset();
     bool measureEnabled[2] = {!allowed, !allowed};
+    QStringList toolTips;
     _driver.onNext(
-        [&measureEnabled](QWidget* modal)
+        [&measureEnabled, &toolTips](QWidget* modal)
         {
             measureEnabled[0] = button(modal, "pushButtonMeasureRef1")->isEnabled();
             measureEnabled[1] = button(modal, "pushButtonMeasureRef2")->isEnabled();
+            toolTips << button(modal, "pushButtonMeasureRef1")->toolTip()
+                     << button(modal, "pushButtonMeasureRef2")->toolTip();
             button(modal, "pushButtonCancel")->click();
         });
     row.view(0)->findChild<QCheckBox*>("checkBoxSensorAdjust")->click();
     QCOMPARE(_driver.pending(), 0);
     QCOMPARE(measureEnabled[0], allowed);
     QCOMPARE(measureEnabled[1], allowed);
+    // A disabled measure button says why.
+    const QString start = QStringLiteral("Werterfassung starten");
+    for (const QString& toolTip : toolTips)
+        QVERIFY2(allowed ? toolTip == start : toolTip.startsWith(QStringLiteral("Messen ist")),
+                 qPrintable(toolTip));
 }
 
 KVRL_GUITEST_MAIN(TestDialogSensorAdjust)

@@ -1,5 +1,5 @@
-// The settings dialog's input handling: cancelling, refused characters, the time line field, the
-// directory chooser and where the dialog opens.
+// The settings dialog's input handling: cancelling, refused characters, the time line field, all channels
+// switched off, the directory chooser, the buttons and where the dialog opens.
 
 // The tables below are written with plain literals; the program itself keeps every conversion explicit.
 #undef QT_NO_CAST_FROM_ASCII
@@ -10,6 +10,7 @@
 #include "kvrl_settingsdialogfixture.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -38,6 +39,8 @@ private slots:
     void channelTextRefusesFieldSeparators();
     void timeLineOnOk_data();
     void timeLineOnOk();
+    void allChannelsOffIsRefused();
+    void buttonsInTheButtonBox();
     void storageDirectoryChooser();
     void placedBelowTheOpenersTitleBar();
 };
@@ -159,6 +162,67 @@ void TestDialogSettingsInput::timeLineOnOk()
                   clickButton(modal, "pushButtonOk");
               });
     QCOMPARE(configuration->timeLine, stored);
+}
+
+void TestDialogSettingsInput::allChannelsOffIsRefused()
+{
+    // Accepted once, and the recording then blamed its directory.
+    SmartPtr<Configuration> configuration = defaultConfiguration();
+    const QString before = describe(configuration);
+
+    TestDialogSettings dialog(nullptr, false);
+    dialog.setConfiguration(configuration);
+    bool stayedOpen = false;
+    QString tab;
+    // The dialog stays while its own message box comes and goes; the steps run from the event loop,
+    // outside the driver's handler.
+    _driver.letStay("kvrl::DialogSettings",
+                    [&](QWidget* modal)
+                    {
+                        QTimer::singleShot(0, modal,
+                                           [&, modal]()
+                                           {
+                                               for (const tChannelForm& form : channelForms(modal))
+                                                   form.group->setChecked(false);
+                                               _driver.answer(QMessageBox::Ok);
+                                               clickButton(modal, "pushButtonOk");
+                                               stayedOpen = modal->isVisible();
+                                               auto* tabs = modal->findChild<QTabWidget*>("tabWidget");
+                                               tab = tabs->currentWidget()->objectName();
+                                               clickButton(modal, "pushButtonCancel");
+                                           });
+                    });
+    const int result = dialog.exec();
+
+    QCOMPARE(result, int(QDialog::Rejected));
+    QVERIFY(stayedOpen);
+    QCOMPARE(tab, QStringLiteral("channels"));
+    QCOMPARE(_driver.boxes().size(), 1);
+    QCOMPARE(_driver.boxes()[0].icon, QMessageBox::Warning);
+    QCOMPARE(_driver.boxes()[0].title, QStringLiteral("Achtung"));
+    QCOMPARE(_driver.boxes()[0].text, QStringLiteral("Bitte schalten Sie mindestens einen Messkanal ein."));
+    QCOMPARE(describe(configuration), before);
+}
+
+void TestDialogSettingsInput::buttonsInTheButtonBox()
+{
+    // OK and Cancel once stood in a row of their own, in an order of their own.
+    for (kvrl::Core::tLocalization language :
+         {kvrl::Core::LocalizationEnglish, kvrl::Core::LocalizationGerman})
+    {
+        kvrl::Core::instance().setLocalization(language);
+        TestDialogSettings dialog(nullptr, false);
+        auto* ok = dialog.findChild<QPushButton*>("pushButtonOk");
+        auto* cancel = dialog.findChild<QPushButton*>("pushButtonCancel");
+        auto* box = qobject_cast<QDialogButtonBox*>(ok->parentWidget());
+        QVERIFY(box);
+        QCOMPARE(cancel->parentWidget(), box);
+        QCOMPARE(box->buttonRole(ok), QDialogButtonBox::AcceptRole);
+        QCOMPARE(box->buttonRole(cancel), QDialogButtonBox::RejectRole);
+        QCOMPARE(ok->text(), QStringLiteral("OK"));
+        QCOMPARE(cancel->text(), language == kvrl::Core::LocalizationEnglish ? QStringLiteral("Cancel")
+                                                                             : QStringLiteral("Abbrechen"));
+    }
 }
 
 void TestDialogSettingsInput::storageDirectoryChooser()

@@ -47,6 +47,7 @@ private slots:
     void cleanup();
 
     void languageSwitch();
+    void languageEntriesFollowTheStoredLanguage();
     void quitStoresNothingCloseStoresSettings_data();
     void quitStoresNothingCloseStoresSettings();
     void quitQuestionOnClose_data();
@@ -96,18 +97,36 @@ void TestMainAppFrame::languageSwitch()
     QCOMPARE(child<QAction>(window, "actionClearRecentFiles")->text(),
              QStringLiteral("Clear recent files list"));
     QCOMPARE(child<QAction>(window, "hardwareLogger")->toolTip(), QStringLiteral("Manage Device Logging."));
-    // The language entries keep the texts they were created with.
-    QCOMPARE(german->text(), QStringLiteral("deutsch"));
-    QCOMPARE(english->text(), QStringLiteral("englisch"));
-    // The form's re-translation puts the bare program name back; the next operation sets the full title.
-    QCOMPARE(window.windowTitle(), QStringLiteral("Kavrel"));
+    // The language entries follow the language too (they once kept the texts they were created with).
+    QCOMPARE(german->text(), QStringLiteral("German"));
+    QCOMPARE(english->text(), QStringLiteral("English"));
+    // The title keeps the project (the form's re-translation once dropped it).
+    QCOMPARE(window.windowTitle(), QStringLiteral("Kavrel (") + _steps.p2() + QStringLiteral(")"));
     _steps.run(window, QStringLiteral("new"));
     QCOMPARE(window.windowTitle(), QStringLiteral("Kavrel (unknown.kvrl)"));
 
+    // ... and its modified mark.
+    _steps.makeModified(window);
     german->trigger();
     QCOMPARE(Core::instance().localization(), Core::LocalizationGerman);
     QCOMPARE(child<QMenu>(window, "menuDatei")->title(), QStringLiteral("Datei"));
     QCOMPARE(child<QAction>(window, "actionSettings")->text(), QStringLiteral("Konfiguration..."));
+    QCOMPARE(german->text(), QStringLiteral("deutsch"));
+    QCOMPARE(english->text(), QStringLiteral("englisch"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Kavrel (unknown.kvrl)*"));
+}
+
+void TestMainAppFrame::languageEntriesFollowTheStoredLanguage()
+{
+    // The entries were once translated before the stored language was installed.
+    {
+        QSettings settings;
+        settings.setValue(QStringLiteral("language"), QStringLiteral("en"));
+    }
+    TestMainApp window;
+    QCOMPARE(child<QAction>(window, "actionGerman")->text(), QStringLiteral("German"));
+    QCOMPARE(child<QAction>(window, "actionEnglish")->text(), QStringLiteral("English"));
+    child<QAction>(window, "actionGerman")->trigger();
 }
 
 void TestMainAppFrame::quitStoresNothingCloseStoresSettings_data()

@@ -250,14 +250,19 @@ void TestMainAppProject::newAndCloseResetTheConfigurationInPlace()
 void TestMainAppProject::saveProposals()
 {
     TestMainApp window;
+    // Every proposal lies in an existing folder: the documents folder, or the home folder on a machine
+    // without one (a missing folder once came up as the proposed file name "Documents").
     const QString documents = QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation).value(0);
+    const QString folder = QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    QVERIFY(QFileInfo(folder).isDir());
+    const QString generated = QDir(folder).filePath(QStringLiteral("unbekannt.kvrl"));
 
     _steps.run(window, QStringLiteral("save>"));
     _steps.run(window, QStringLiteral("new"));
     _steps.run(window, QStringLiteral("save>"));
     _steps.run(window, QStringLiteral("open>$P1"));
     _steps.run(window, QStringLiteral("saveas>"));
-    QCOMPARE(window.saveProposals, (QStringList{documents, QStringLiteral("unbekannt.kvrl"), documents}));
+    QCOMPARE(window.saveProposals, (QStringList{generated, generated, folder}));
     QCOMPARE(window.saveCaptions, (QStringList{"Datei speichern", "Datei speichern", "Datei speichern"}));
     QCOMPARE(window.openCaptions, QStringList{QStringLiteral("Datei öffnen")});
     QCOMPARE(window.filters.first(), QStringLiteral("Kavrel Dateien *.kvrl(*.kvrl);;Alle Dateien *.*(*.*)"));

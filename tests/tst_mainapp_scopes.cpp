@@ -122,7 +122,8 @@ void TestMainAppScopes::scopeViewsFollowTheConfiguration()
     QCOMPARE(first->plot()->historySize(), 1);
     QCOMPARE(first->plot()->sampleRate(), 2000u);
     ScopePlot* added = window.scopeViews()[4]->plot();
-    QCOMPARE(added->name(), QString("k7"));
+    // Axis label and check box read alike (the axis once took the bare name).
+    QCOMPARE(added->name(), QString("8: k7"));
     QCOMPARE(added->unit(), QString("bar"));
     QCOMPARE(added->slope(), 10.0f);
     QCOMPARE(added->offset(), 10.0f);

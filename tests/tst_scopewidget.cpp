@@ -270,9 +270,10 @@ void TestScopeWidget::channelSettingsAfterSensorScaling()
         view->addSample(0.5f);
     view->applyChannelSettings();
 
-    QCOMPARE(view->title(), QStringLiteral("Druck"));
-    QCOMPARE(view->visibilityCheckBox()->text(), QStringLiteral("Druck"));
-    QCOMPARE(view->plot()->yAxis->label(), QStringLiteral("Druck\nbar"));
+    // One labelling rule: the number stays after a sensor scaling (it was once dropped).
+    QCOMPARE(view->title(), QStringLiteral("3: Druck"));
+    QCOMPARE(view->visibilityCheckBox()->text(), QStringLiteral("3: Druck"));
+    QCOMPARE(view->plot()->yAxis->label(), QStringLiteral("3: Druck\nbar"));
     QCOMPARE(view->plot()->slope(), slope);
     QCOMPARE(view->plot()->offset(), offset);
     view->plot()->replot();

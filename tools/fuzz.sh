@@ -16,10 +16,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+source tools/packages.sh
 build=${KVRL_FUZZ_BUILD:-build-fuzz}
 targets_all=(rawheader decoder preamble project response zdf export markers)
 
 if [[ "${1:-}" == "--seeds" ]]; then
+    kvrl_need_packages "building Kavrel" build
     cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     cmake --build build -j"$(nproc)" --target kvrl-fuzz-seeds
     rm -rf fuzz/corpus
@@ -34,6 +36,7 @@ targets=("$@")
 [[ ${#targets[@]} -eq 0 ]] && targets=("${targets_all[@]}")
 jobs=${KVRL_FUZZ_JOBS:-2}
 
+kvrl_need_packages "fuzzing (clang, libFuzzer, sanitizers)" build fuzz
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DKVRL_FUZZ=ON -DBUILD_TESTING=OFF -DKVRL_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target kvrl_fuzzers

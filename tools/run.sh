@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Configures and builds Kavrel, starts the virtual device (logger identity) and
-# then Kavrel pointed at it through KAVREL_PORT. The device stops when Kavrel
-# exits. To use a real device instead, start ./build/kavrel directly.
+# Installs the Debian packages the build needs (if missing), configures and
+# builds Kavrel, starts the virtual device (logger identity) and then Kavrel
+# pointed at it through KAVREL_PORT. The device stops when Kavrel exits. To
+# use a real device instead, start ./build/kavrel directly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/packages.sh
+kvrl_need_packages "building and running Kavrel" build
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$(nproc)"
 

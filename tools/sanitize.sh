@@ -8,6 +8,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+source tools/packages.sh
+# g++ brings its own sanitizer run-times; only clang's need extra packages.
+kvrl_need_packages "building Kavrel" build
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVRL_SANITIZE=ON -DKVRL_BUILD_BENCHMARKS=OFF
 cmake --build build-asan -j"$(nproc)"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0"

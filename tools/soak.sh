@@ -14,9 +14,11 @@
 #     the end of the run;
 #   - the program uses less than 15 % of one core; with --cpu-report-only this
 #     figure is only reported (machines under other load vary too much).
-# Expects a build in build/ (tools/test.sh makes one).
+# Expects a build in build/ (tools/test.sh makes one); installs Xvfb if it is
+# missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/packages.sh
 
 cpu_enforced=1
 warmup=15
@@ -43,6 +45,8 @@ for program in "$bench" "$zdf"; do
         exit 3
     fi
 done
+
+kvrl_need_packages "the soak's own X display" display
 
 if [ -n "$keep" ]; then
     mkdir -p "$keep"

@@ -7,12 +7,20 @@
         <source>Bitte wählen Sie zwei Referenzwerte mit genügend Abstand.</source>
         <translation>Bitte wählen Sie zwei Referenzwerte mit genügend Abstand.</translation>
     </message>
+    <message>
+        <source>Messen ist nur mit einem betriebsbereiten Gerät möglich, das weder aufnimmt noch aufgenommene Daten hält.</source>
+        <translation>Messen ist nur mit einem betriebsbereiten Gerät möglich, das weder aufnimmt noch aufgenommene Daten hält.</translation>
+    </message>
 </context>
 <context>
     <name>DialogSettings</name>
     <message>
         <source>Open Directory</source>
         <translation>Verzeichnis auswählen</translation>
+    </message>
+    <message>
+        <source>Bitte schalten Sie mindestens einen Messkanal ein.</source>
+        <translation>Bitte schalten Sie mindestens einen Messkanal ein.</translation>
     </message>
 </context>
 <context>
@@ -196,7 +204,7 @@ Wiederholen Sie den Vorgang erneut.</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;body style=&quot;font-family:Arial; font-size:11pt;&quot;&gt;&lt;p&gt;The sensor input can be transformed to a desired unit range which is displayed in scope view. For instance, the signal range [-1 .. +1] of an angle sensor could be transformed to [-90 .. +90] degree.&lt;/p&gt;&lt;p&gt;For a transformation define the two reference points below.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;body style=&quot;font-family:Arial; font-size:11pt;&quot;&gt;&lt;p&gt;Die Signalwerte eines Sensors können für die Anzeige in einen geeineten Wertebereich übersetzt werden. Zum Beispiel kann der Wertebereich [-1 .. +1] eines Winkelsensors in den Bereich [-90 .. +90] Grad überführt werden.&lt;/p&gt;&lt;p&gt;Für die Übersetzung legen Sie bitte zwei Referenzmesswerte fest.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <translation>&lt;html&gt;&lt;body style=&quot;font-family:Arial; font-size:11pt;&quot;&gt;&lt;p&gt;Die Signalwerte eines Sensors können für die Anzeige in einen geeigneten Wertebereich übersetzt werden. Zum Beispiel kann der Wertebereich [-1 .. +1] eines Winkelsensors in den Bereich [-90 .. +90] Grad überführt werden.&lt;/p&gt;&lt;p&gt;Für die Übersetzung legen Sie bitte zwei Referenzmesswerte fest.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Channel Name</source>
@@ -646,6 +654,17 @@ Versuchen Sie es mit Aus- und wieder Einstecken des Gerätes.</translation>
     <message>
         <source>Scale sensor signal</source>
         <translation>Signal skalieren</translation>
+    </message>
+</context>
+<context>
+    <name>ScopeWidget</name>
+    <message>
+        <source>Messen ist nur mit einem angeschlossenen Gerät möglich.</source>
+        <translation>Messen ist nur mit einem angeschlossenen Gerät möglich.</translation>
+    </message>
+    <message>
+        <source>Messen ist nicht möglich, während das Gerät aufnimmt oder aufgenommene Daten hält.</source>
+        <translation>Messen ist nicht möglich, während das Gerät aufnimmt oder aufgenommene Daten hält.</translation>
     </message>
 </context>
 </TS>

@@ -7,12 +7,20 @@
         <source>Bitte wählen Sie zwei Referenzwerte mit genügend Abstand.</source>
         <translation>Please choose two different reference values.</translation>
     </message>
+    <message>
+        <source>Messen ist nur mit einem betriebsbereiten Gerät möglich, das weder aufnimmt noch aufgenommene Daten hält.</source>
+        <translation>Measuring needs a ready device that is neither logging nor holding logged data.</translation>
+    </message>
 </context>
 <context>
     <name>DialogSettings</name>
     <message>
         <source>Open Directory</source>
         <translation>Choose Directory</translation>
+    </message>
+    <message>
+        <source>Bitte schalten Sie mindestens einen Messkanal ein.</source>
+        <translation>Please switch on at least one channel.</translation>
     </message>
 </context>
 <context>
@@ -144,7 +152,7 @@ Please retry to save the data.</translation>
     </message>
     <message>
         <source>Daten werden übertragen. Bitte warten...</source>
-        <translation>Data is being transfered, please wait...</translation>
+        <translation>Data is being transferred, please wait...</translation>
     </message>
     <message>
         <source>Abbrechen</source>
@@ -378,7 +386,7 @@ Please retry to erase the data.</translation>
     <message>
         <source>Momentan findet eine Datenerfassung statt.
 Bitte beenden Sie sie zuerst.</source>
-        <translation>Data accquisition is in progress. Please stop it.</translation>
+        <translation>Data acquisition is in progress. Please stop it.</translation>
     </message>
     <message>
         <source>Sind Sie sicher, dass sie die Änderungen im aktuellen Projekt verwerfen wollen?</source>
@@ -645,6 +653,17 @@ Try to re-plug the device.</translation>
     <message>
         <source>Scale sensor signal</source>
         <translation>Scale sensor signal</translation>
+    </message>
+</context>
+<context>
+    <name>ScopeWidget</name>
+    <message>
+        <source>Messen ist nur mit einem angeschlossenen Gerät möglich.</source>
+        <translation>Measuring needs a connected device.</translation>
+    </message>
+    <message>
+        <source>Messen ist nicht möglich, während das Gerät aufnimmt oder aufgenommene Daten hält.</source>
+        <translation>Measuring is not possible while the device is logging or holding logged data.</translation>
     </message>
 </context>
 </TS>

@@ -9,7 +9,7 @@
     </message>
     <message>
         <source>Es besteht keine Verbindung zur Zelquarin-Hardware.</source>
-        <translation>A connection to Zelquarin Hardware could no be found.
+        <translation>A connection to Zelquarin Hardware could not be found.
 Please, connect the Hardware and restart this application.</translation>
     </message>
 </context>

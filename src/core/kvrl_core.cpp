@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QDesktopWidget>
+#include <QLibraryInfo>
 #include <QScreen>
 #include <QTranslator>
 
@@ -61,6 +62,8 @@ void Core::run()
     _p_app = nullptr;
     delete _p_translator;
     _p_translator = nullptr;
+    delete _p_qtTranslator;
+    _p_qtTranslator = nullptr;
 
     shutdown();
 }
@@ -87,6 +90,8 @@ void Core::shutdown()
     {
         delete instance()._p_translator;
         instance()._p_translator = nullptr;
+        delete instance()._p_qtTranslator;
+        instance()._p_qtTranslator = nullptr;
     }
     destroyInstance();
 }
@@ -104,6 +109,7 @@ void Core::setLocalization(tLocalization localization)
         delete _p_translator;
         _p_translator = nullptr;
     }
+    installQtCatalogue(localization);
 
     const char* fileName = nullptr;
     switch (localization)
@@ -130,6 +136,32 @@ void Core::setLocalization(tLocalization localization)
                                  << std::endl;
     else
         appLog.select(Log::Info) << "installing translation file " << fileName << " failed!" << std::endl;
+}
+
+void Core::installQtCatalogue(tLocalization localization)
+{
+    if (_p_qtTranslator)
+    {
+        QCoreApplication::removeTranslator(_p_qtTranslator);
+        delete _p_qtTranslator;
+        _p_qtTranslator = nullptr;
+    }
+    // Qt's own texts (file dialogs, standard buttons, context menus) are English at the source; German
+    // comes from Qt's catalogue in the system's Qt translations folder. Without it Qt's dialogs stay
+    // English and the program runs on.
+    if (localization != LocalizationGerman)
+        return;
+    const QString folder = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+    auto* translator = new QTranslator();
+    if (!translator->load(QStringLiteral("qtbase_de"), folder) ||
+        !QCoreApplication::installTranslator(translator))
+    {
+        appLog.select(Log::Warning) << "could not load Qt's catalogue qtbase_de.qm from "
+                                    << folder.toUtf8().constData() << std::endl;
+        delete translator;
+        return;
+    }
+    _p_qtTranslator = translator;
 }
 
 } // namespace kvrl

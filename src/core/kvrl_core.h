@@ -48,10 +48,15 @@ private:
     friend class Singleton<Core>;
     Core() = default;
 
+    // Replaces Qt's own catalogue with the one for the language, if Qt has one.
+    void installQtCatalogue(tLocalization localization);
+
     QApplication* _p_app = nullptr;
     MainApp* _p_mainApp = nullptr;
     tLocalization _localization = LocalizationNone;
     QTranslator* _p_translator = nullptr;
+    // Qt's own catalogue for the current language, when Qt has one.
+    QTranslator* _p_qtTranslator = nullptr;
     Hardware* _p_hardware = nullptr;
 };
 

@@ -4,6 +4,7 @@
 #include "kvrl_assert.h"
 #include "kvrl_core.h"
 #include "kvrl_hardware.h"
+#include "kvrl_dialoglayout.h"
 #include "kvrl_messagebox.h"
 
 namespace kvrl
@@ -33,6 +34,9 @@ DialogConfigLogger::DialogConfigLogger(QWidget* parent, SmartPtr<Configuration> 
     _p_ui->setupUi(this);
     connect(_p_ui->pushButtonOk, &QPushButton::clicked, this, &DialogConfigLogger::accept);
     connect(_p_ui->pushButtonCancel, &QPushButton::clicked, this, &DialogConfigLogger::reject);
+    placeDialogButtons(_p_ui->horizontalLayoutButtons, _p_ui->pushButtonOk, _p_ui->pushButtonCancel);
+    // The check box's text does not wrap: the dialog grows where a language needs more room.
+    fitDialogSize(this);
     connect(_p_ui->pushButtonStart, &QPushButton::clicked, this, &DialogConfigLogger::onBtnClickedStart);
     connect(_p_ui->checkBoxHwTrigger, &QCheckBox::toggled, this,
             &DialogConfigLogger::onChkboxStartOnHWButtonToggled);

@@ -3,11 +3,14 @@
 
 #include "kvrl_channeltext.h"
 #include "kvrl_core.h"
+#include "kvrl_dialoglayout.h"
 #include "kvrl_log.h"
 #include "kvrl_mainapp.h"
 #include "kvrl_messagebox.h"
 
 #include <QDoubleValidator>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QLocale>
 #include <QTimer>
 
@@ -75,12 +78,41 @@ DialogSensorAdjust::DialogSensorAdjust(QWidget* parent, bool measuringAllowed)
     _p_ui->lineEditUnit->setValidator(channelTextValidator(_p_ui->lineEditUnit));
     _p_ui->textEditDescription->setReadOnly(true);
     _baseTitle = windowTitle();
+    placeDialogButtons(_p_ui->horizontalLayoutButtons, _p_ui->pushButtonOk, _p_ui->pushButtonCancel);
+    fitDescription();
+    fitDialogSize(this);
 
     if (!measuringAllowed)
+        setMeasuringUnavailable(QCoreApplication::translate(
+            "DialogSensorAdjust", "Messen ist nur mit einem betriebsbereiten Gerät möglich, das weder "
+                                  "aufnimmt noch aufgenommene Daten hält."));
+}
+
+void DialogSensorAdjust::setMeasuringUnavailable(const QString& reason)
+{
+    for (QPushButton* button : {_p_ui->pushButtonMeasureRef1, _p_ui->pushButtonMeasureRef2})
     {
-        _p_ui->pushButtonMeasureRef1->setEnabled(false);
-        _p_ui->pushButtonMeasureRef2->setEnabled(false);
+        button->setEnabled(false);
+        button->setToolTip(reason);
     }
+}
+
+void DialogSensorAdjust::fitDescription()
+{
+    // The whole description shows, without a scroll bar, at the width the dialog was designed for; its
+    // height follows the language. A copy of the text is measured: the view's own document follows the
+    // view's width, which is not laid out yet.
+    QTextEdit* description = _p_ui->textEditDescription;
+    const QMargins margins = layout()->contentsMargins();
+    const int width = minimumWidth() - margins.left() - margins.right() - 2 * description->frameWidth();
+    QTextDocument text;
+    text.setDefaultFont(description->document()->defaultFont());
+    text.setDocumentMargin(description->document()->documentMargin());
+    text.setHtml(description->toHtml());
+    text.setTextWidth(width);
+    description->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    description->setFixedHeight(static_cast<int>(std::ceil(text.size().height())) +
+                                2 * description->frameWidth());
 }
 
 DialogSensorAdjust::~DialogSensorAdjust()

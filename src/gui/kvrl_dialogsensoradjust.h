@@ -35,6 +35,9 @@ public:
 
     void setChannel(SmartPtr<Configuration> configuration, int32_t channelNumber);
 
+    // Disables both measure buttons, with the reason as their tool tip.
+    void setMeasuringUnavailable(const QString& reason);
+
     // One frame of input voltages, indexed by channel number; called from the main window's update timer
     // while a measurement runs.
     void onSample(uint32_t index, const float* values) override;
@@ -52,6 +55,7 @@ public slots:
 
 private:
     void showChannel();
+    void fitDescription();
     void startMeasuring(int reference);
     // Ends the measurement of the reference: unregisters and returns the mean of what arrived, 0 when
     // nothing did. False, with nothing done, when that reference is not being measured (the timer of a

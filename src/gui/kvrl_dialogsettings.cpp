@@ -5,6 +5,8 @@
 #include "kvrl_assert.h"
 #include "kvrl_channeltext.h"
 #include "kvrl_log.h"
+#include "kvrl_dialoglayout.h"
+#include "kvrl_messagebox.h"
 
 #include <QFileDialog>
 #include <QIntValidator>
@@ -89,6 +91,7 @@ DialogSettings::DialogSettings(QWidget* parent, bool channelsOnly)
     connect(_p_ui->pushButtonDataStoragePath, &QPushButton::clicked, this,
             &DialogSettings::onBtnClickedDataStoragePath);
     connect(_p_ui->pushButtonCancel, &QPushButton::clicked, this, &DialogSettings::reject);
+    placeDialogButtons(_p_ui->horizontalLayoutButtons, _p_ui->pushButtonOk, _p_ui->pushButtonCancel);
 
     if (channelsOnly)
         _p_ui->tabWidget->removeTab(0);
@@ -180,6 +183,21 @@ void DialogSettings::accept()
     if (!_configuration.valid())
     {
         QDialog::accept();
+        return;
+    }
+
+    // Without an active channel there is nothing to view or record: say so here rather than leave the
+    // user puzzled later.
+    const bool anyActive =
+        std::any_of(_channelForms.cbegin(), _channelForms.cend(),
+                    [](const Ui::FormChannelCfg* form) { return form->groupBoxChannel->isChecked(); });
+    if (!_channelForms.isEmpty() && !anyActive)
+    {
+        _p_ui->tabWidget->setCurrentWidget(_p_ui->channels);
+        showMessageBox(QMessageBox::Warning, QCoreApplication::translate("QObject", "Achtung"),
+                       QCoreApplication::translate("DialogSettings",
+                                                   "Bitte schalten Sie mindestens einen Messkanal ein."),
+                       QMessageBox::NoButton, this);
         return;
     }
 

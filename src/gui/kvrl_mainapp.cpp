@@ -5,6 +5,7 @@
 #include "kvrl_core.h"
 #include "kvrl_datastorage.h"
 #include "kvrl_dialogsettings.h"
+#include "kvrl_flowlayout.h"
 #include "kvrl_messagebox.h"
 #include "kvrl_scopewidget.h"
 
@@ -68,20 +69,29 @@ MainApp::MainApp() : QMainWindow(nullptr), _p_ui(new Ui::MainAppClass)
     connect(_p_ui->actionClearScopeViews, &QAction::triggered, this, &MainApp::onActionClearScopeViews);
     connect(_p_ui->actionLoggingDevice, &QAction::triggered, this, &MainApp::onActionHardwareLogger);
 
+    // The window is never lower than its contents need (one whole channel view, every row of check
+    // boxes); the form's fixed minimum height would cut them off. Its minimum width stays.
+    setMinimumSize(minimumWidth(), 0);
+
+    // The channel check boxes keep their whole texts and wrap into further rows where they do not fit
+    // side by side.
+    auto* channelRow = new FlowLayout(_p_ui->channelControls, 6);
+    channelRow->setObjectName(QStringLiteral("layoutChannels"));
+    channelRow->setContentsMargins(0, 0, 0, 0);
+
     _configuration = new Configuration();
     _configuration->reset();
 
     _p_recorder = new DataStorage();
 
-    // The language entries are translated once, here: each names its language in the language that was
-    // active when the window was built.
+    // The language entries get their texts in retranslate, in the language installed by then.
     QActionGroup* languages = new QActionGroup(this);
     languages->setExclusive(true);
-    _p_actionGerman = new QAction(QCoreApplication::translate("MainApp", "deutsch"), languages);
+    _p_actionGerman = new QAction(languages);
     _p_actionGerman->setObjectName(QStringLiteral("actionGerman"));
     _p_actionGerman->setCheckable(true);
     _p_actionGerman->setChecked(true);
-    _p_actionEnglish = new QAction(QCoreApplication::translate("MainApp", "englisch"), languages);
+    _p_actionEnglish = new QAction(languages);
     _p_actionEnglish->setObjectName(QStringLiteral("actionEnglish"));
     _p_actionEnglish->setCheckable(true);
     _p_ui->menuLanguage->addAction(_p_actionGerman);
@@ -190,8 +200,11 @@ void MainApp::writeSettings()
 
 void MainApp::retranslate()
 {
-    // Also puts the bare program name back into the title.
+    // The form's own retranslation also puts the bare program name back into the title: the project's
+    // name and its modified mark are restored below.
     _p_ui->retranslateUi(this);
+    _p_actionGerman->setText(QCoreApplication::translate("MainApp", "deutsch"));
+    _p_actionEnglish->setText(QCoreApplication::translate("MainApp", "englisch"));
 
     delete _p_settingsDialog;
     _p_settingsDialog = nullptr;
@@ -205,6 +218,7 @@ void MainApp::retranslate()
 
     _p_hardwareLogger->setToolTip(QCoreApplication::translate("MainApp", "Geräte-Aufnahme verwalten."));
     _p_hardwareStatus->setToolTip(translated("MainApp", _hardwareStatusText));
+    updateWindowTitle(_projectFileName, _modified);
 }
 
 void MainApp::onActionLanguageEnglish()

@@ -140,7 +140,6 @@ private:
     // Schedules the device data and logging control dialogs for deletion.
     void dropDeviceDialogs();
     ScopeWidget* createScopeView(const Configuration::tChannel& channel);
-    static QString channelTitle(const Configuration::tChannel& channel);
     void startAcquisition();
     void stopAcquisition();
     // Hands every complete frame to the recorder, the views and the receivers.

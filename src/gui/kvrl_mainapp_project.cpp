@@ -8,6 +8,7 @@
 #include "kvrl_fileio.h"
 #include "kvrl_messagebox.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -27,9 +28,14 @@ const char* const discardQuestionNew = QT_TRANSLATE_NOOP(
 const char* const discardQuestion = QT_TRANSLATE_NOOP(
     "MainApp", "Sind Sie sicher, dass Sie die Änderungen im aktuellen Projekt verwerfen wollen?");
 
-QString firstDocumentsLocation()
+// The folder the save dialog starts in: the documents folder where it exists, the home folder where it
+// does not (a dialog given a missing folder would offer the folder's name as the file name).
+QString saveFolder()
 {
-    return QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation).value(0);
+    const QString documents = QStandardPaths::standardLocations(QStandardPaths::DocumentsLocation).value(0);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
 }
 
 } // namespace
@@ -115,7 +121,11 @@ void MainApp::onActionSave()
     QString path = _projectFileName;
     if (path.isEmpty() || _untitled)
     {
-        const QString proposal = path.isEmpty() ? firstDocumentsLocation() : path;
+        // The project's generated name (or that of a new one) in an existing folder.
+        const QString name =
+            path.isEmpty() ? QCoreApplication::translate("MainApp", "unbekannt") + QStringLiteral(".kvrl")
+                           : QFileInfo(path).fileName();
+        const QString proposal = QDir(saveFolder()).filePath(name);
         path = askSaveFileName(QCoreApplication::translate("QObject", "Datei speichern"), proposal,
                                fileFilter());
         if (path.isEmpty())
@@ -130,7 +140,7 @@ void MainApp::onActionSaveAs()
         return;
 
     const QString path = askSaveFileName(QCoreApplication::translate("QObject", "Datei speichern"),
-                                         firstDocumentsLocation(), fileFilter());
+                                         saveFolder(), fileFilter());
     if (path.isEmpty())
         return;
     saveProjectFile(path);

@@ -24,18 +24,15 @@ QString fromUtf8(const std::string& text)
 
 } // namespace
 
-QString MainApp::channelTitle(const Configuration::tChannel& channel)
-{
-    return QString::number(channel.number + 1) + QStringLiteral(": ") + fromUtf8(channel.name);
-}
-
 ScopeWidget* MainApp::createScopeView(const Configuration::tChannel& channel)
 {
-    auto* view = new ScopeWidget(_p_ui->layoutChannels, _configuration);
+    auto* view = new ScopeWidget(_p_ui->channelControls->layout(), _configuration);
     connect(view, &ScopeWidget::onScopeVisibilityChanged, this, &MainApp::onScopeVisibilityChanged);
     view->setChannelId(static_cast<int32_t>(channel.number));
-    view->setTitle(channelTitle(channel));
+    view->setTitle(ScopeWidget::channelTitle(channel));
     _p_ui->layoutScopes->addWidget(view);
+    // However small the window, one view shows whole; the others are reached by scrolling.
+    _p_ui->scrollAreaScopes->setMinimumHeight(view->minimumSizeHint().height());
     return view;
 }
 
@@ -110,11 +107,9 @@ void MainApp::updateScopeViews()
             view = *found;
         }
         view->setChannelId(static_cast<int32_t>(channel.number));
-        view->setTitle(channelTitle(channel));
+        view->setTitle(ScopeWidget::channelTitle(channel));
 
         ScopePlot* plot = view->plot();
-        // The bare name replaces the numbered title in the value axis label.
-        plot->setName(fromUtf8(channel.name));
         plot->setUnit(fromUtf8(channel.unit));
         plot->setSampleRate(_configuration->sampleRate);
         plot->setTimeLine(_configuration->timeLine);

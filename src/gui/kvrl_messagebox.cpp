@@ -14,16 +14,30 @@ QMessageBox::StandardButton showMessageBox(QMessageBox::Icon icon, const QString
 
     QMessageBox box(icon, title, text, buttons, parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
 
-    // Qt's own labels follow the Qt catalogue, which the program does not ship.
-    if (QAbstractButton* yes = box.button(QMessageBox::Yes))
-        yes->setText(QCoreApplication::translate("QObject", "Ja"));
-    if (QAbstractButton* no = box.button(QMessageBox::No))
-        no->setText(QCoreApplication::translate("QObject", "Nein"));
-    if (QAbstractButton* cancel = box.button(QMessageBox::Cancel))
-        cancel->setText(QCoreApplication::translate("QObject", "Abbrechen"));
+    // Qt's own labels follow Qt's catalogue, which may be missing; the program's own are always there.
+    for (QMessageBox::StandardButton standard : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+        if (QAbstractButton* button = box.button(standard))
+            button->setText(standardButtonText(static_cast<QDialogButtonBox::StandardButton>(standard)));
 
     box.exec();
     return box.standardButton(box.clickedButton());
+}
+
+QString standardButtonText(QDialogButtonBox::StandardButton button)
+{
+    switch (button)
+    {
+    case QDialogButtonBox::Ok:
+        return QStringLiteral("OK");
+    case QDialogButtonBox::Cancel:
+        return QCoreApplication::translate("QObject", "Abbrechen");
+    case QDialogButtonBox::Yes:
+        return QCoreApplication::translate("QObject", "Ja");
+    case QDialogButtonBox::No:
+        return QCoreApplication::translate("QObject", "Nein");
+    default:
+        return QString();
+    }
 }
 
 } // namespace kvrl

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDialogButtonBox>
 #include <QMessageBox>
 
 class QString;
@@ -14,5 +15,9 @@ namespace kvrl
 // given the box offers OK.
 QMessageBox::StandardButton showMessageBox(QMessageBox::Icon icon, const QString& title, const QString& text,
                                            QMessageBox::StandardButtons buttons, QWidget* parent);
+
+// The program's text for a standard button (OK, Cancel, Yes, No) in the current language; empty for
+// other buttons. Message boxes and dialogs label their buttons alike with it.
+QString standardButtonText(QDialogButtonBox::StandardButton button);
 
 } // namespace kvrl

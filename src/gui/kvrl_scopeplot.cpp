@@ -19,6 +19,48 @@ constexpr float rangeMargin = 0.1f;
 // oldest are cut off even if no draw comes (a view that is never painted).
 constexpr int columnSlack = 64;
 constexpr int historySlack = 256;
+// The time axis gets at most this many tick intervals, however wide the plot.
+constexpr double maxTimeIntervals = 10.0;
+// Value axis labels are at least this many label heights apart (centre to centre).
+constexpr double valueLabelSpacing = 1.1;
+// The plot area is at least this many label heights high: one label at the least, mostly two or three.
+constexpr int minPlotLabelHeights = 4;
+
+// The smallest of 1, 2 and 5 times a power of ten that is at least x (with fine set, also 2.5 times).
+double niceStepAtLeast(double x, bool fine = false)
+{
+    if (!(x > 0.0))
+        return 0.0;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(x)));
+    for (double mantissa : {1.0, 2.0, 2.5, 5.0})
+        if ((fine || mantissa != 2.5) && mantissa * magnitude >= x * (1.0 - 1e-9))
+            return mantissa * magnitude;
+    return 10.0 * magnitude;
+}
+
+// The value axis' ticker: QCustomPlot's nice steps for about three ticks, but never so close that two
+// labels would touch at the plot's current height.
+class ValueTicker : public QCPAxisTicker
+{
+public:
+    explicit ValueTicker(const QCPAxis* axis) : _p_axis(axis) {}
+
+protected:
+    double getTickStep(const QCPRange& range) override
+    {
+        const double step = QCPAxisTicker::getTickStep(range);
+        const int pixels = _p_axis->axisRect()->height();
+        if (pixels <= 0)
+            return step;
+        const double labelHeight = QFontMetrics(_p_axis->tickLabelFont()).height();
+        const double minStep = range.size() * labelHeight * valueLabelSpacing / pixels;
+        // 2.5 as well, as QCustomPlot's own steps: the next step up from 2 would often leave a single label.
+        return std::max(step, niceStepAtLeast(minStep, true));
+    }
+
+private:
+    const QCPAxis* _p_axis;
+};
 
 } // namespace
 
@@ -29,24 +71,38 @@ ScopePlot::ScopePlot(QWidget* parent) : QCustomPlot(parent)
     _p_graph->setScopePlot(this);
     _p_graph->setAdaptiveSampling(false);
 
+    // Fixed steps, chosen from the time line and the plot width (updateTimeTicks).
+    _timeTicker.reset(new QCPAxisTickerFixed);
+    _timeTicker->setTickStep(1.0);
+    _timeTicker->setScaleStrategy(QCPAxisTickerFixed::ssNone);
+    xAxis->setTicker(_timeTicker);
+
     setSampleRate(_sampleRate);
     setTimeLine(_timeLine);
     setTimeAxisVisible(false);
 
-    QSharedPointer<QCPAxisTickerFixed> timeTicker(new QCPAxisTickerFixed);
-    timeTicker->setTickStep(1.0);
-    timeTicker->setScaleStrategy(QCPAxisTickerFixed::ssNone);
-    xAxis->setTicker(timeTicker);
     xAxis->setTickLengthOut(5);
 
+    yAxis->setTicker(QSharedPointer<QCPAxisTicker>(new ValueTicker(yAxis)));
     yAxis->setNumberFormat(QStringLiteral("f"));
     yAxis->setNumberPrecision(3);
     yAxis->ticker()->setTickCount(3);
     yAxis->setTickLengthOut(5);
     // A fixed left margin lines up the plot areas of stacked views. The bottom
     // margin follows the time axis, which keeps its space even when hidden.
+    // Above and to the right there is room for half a tick label, so that the
+    // labels at the ends of the axes stay inside the view.
+    const QFontMetrics labelMetrics(xAxis->tickLabelFont());
     axisRect()->setAutoMargins(QCP::msLeft | QCP::msBottom);
-    axisRect()->setMinimumMargins(QMargins(90, 0, 0, 0));
+    // At least 90 pixels, and room for a label such as -10.000 beside the two lines of the axis label
+    // in this machine's fonts, so that views with narrower labels still line up with the others.
+    const int typicalLeft = yAxis->tickLengthOut() + yAxis->tickLabelPadding() +
+                            labelMetrics.horizontalAdvance(QStringLiteral("-10.000")) +
+                            yAxis->labelPadding() + 2 * QFontMetrics(yAxis->labelFont()).height() +
+                            yAxis->padding();
+    axisRect()->setMinimumMargins(QMargins(std::max(90, typicalLeft), 0, 0, 0));
+    axisRect()->setMargins(QMargins(0, (labelMetrics.height() + 1) / 2 + 1,
+                                    labelMetrics.horizontalAdvance(QStringLiteral("00")) / 2 + 2, 0));
 
     setValueRange(-2.4f, 2.4f);
     updatePlot();
@@ -68,7 +124,59 @@ void ScopePlot::setUnit(const QString& unit)
 
 void ScopePlot::updateAxisLabel()
 {
-    yAxis->setLabel(_name + QLatin1Char('\n') + _unit);
+    // The label runs along the plot's height: a name or unit longer than that is shortened on screen,
+    // and the whole text goes into the tool tip. Before the plot is shown its height means nothing.
+    QString name = _name;
+    QString unit = _unit;
+    if (isVisible())
+    {
+        const QFontMetrics metrics(yAxis->labelFont());
+        const int room = std::max(axisRect()->height(), 1);
+        name = metrics.elidedText(_name, Qt::ElideRight, room);
+        unit = metrics.elidedText(_unit, Qt::ElideRight, room);
+    }
+    const bool shortened = name != _name || unit != _unit;
+    setToolTip(shortened ? _name + QLatin1Char('\n') + _unit : QString());
+    yAxis->setLabel(name + QLatin1Char('\n') + unit);
+}
+
+void ScopePlot::updateTimeTicks()
+{
+    // The smallest step of 1, 2 or 5 times a power of ten that keeps the time labels apart at the
+    // current width and gives at most about ten intervals over the time line.
+    const QFontMetrics metrics(xAxis->tickLabelFont());
+    const double width = std::max(axisRect()->width(), 1);
+    const double gap = metrics.horizontalAdvance(QStringLiteral("00"));
+    double step = niceStepAtLeast(static_cast<double>(_timeLine) / maxTimeIntervals);
+    for (;;)
+    {
+        double widest = 0.0;
+        for (int k = 0; k * step <= static_cast<double>(_timeLine) * (1.0 + 1e-9); ++k)
+            widest = std::max(widest, static_cast<double>(metrics.horizontalAdvance(
+                                          QString::number(-k * step, 'g', xAxis->numberPrecision()))));
+        // Past the time line only the label at 0 is left.
+        if (step * width / static_cast<double>(_timeLine) >= widest + gap || step > _timeLine)
+            break;
+        step = niceStepAtLeast(step * 1.5);
+    }
+    _timeTicker->setTickStep(step);
+}
+
+double ScopePlot::timeTickStep() const
+{
+    return _timeTicker->tickStep();
+}
+
+QSize ScopePlot::minimumSizeHint() const
+{
+    // The margins (half a label above, the time axis below) and a plot area for a few value labels, so
+    // that labels stay readable in a small view.
+    const QFontMetrics metrics(yAxis->tickLabelFont());
+    const int top = (metrics.height() + 1) / 2 + 1;
+    const int bottom =
+        xAxis->tickLengthOut() + xAxis->tickLabelPadding() + xAxis->padding() + metrics.height();
+    return QSize(QCustomPlot::minimumSizeHint().width(),
+                 top + bottom + minPlotLabelHeights * metrics.height());
 }
 
 void ScopePlot::setSampleRate(uint32_t samplesPerSecond)
@@ -83,6 +191,7 @@ void ScopePlot::setTimeLine(float seconds)
     xAxis->setRange(-seconds, 0.0);
     _timeLine = seconds;
     updateSamplesPerColumn();
+    updateTimeTicks();
     updatePlot();
 }
 
@@ -332,6 +441,15 @@ void ScopePlot::mouseMoveEvent(QMouseEvent* event)
     QCustomPlot::mouseMoveEvent(event);
 }
 
+void ScopePlot::showEvent(QShowEvent* event)
+{
+    QCustomPlot::showEvent(event);
+    updateLayout();
+    updateTimeTicks();
+    updateAxisLabel();
+    replot();
+}
+
 void ScopePlot::wheelEvent(QWheelEvent* event)
 {
     if (_autoRange)
@@ -347,6 +465,8 @@ void ScopePlot::resizeEvent(QResizeEvent* event)
 {
     QCustomPlot::resizeEvent(event);
     updateSamplesPerColumn();
+    updateTimeTicks();
+    updateAxisLabel();
     // The mode follows the plot width only here; later changes of rate or
     // time line keep it until the next resize.
     _p_graph->setDrawMode(_samplesPerColumn >= 1.0f ? ScopeGraph::ColumnLines : ScopeGraph::MaxPolyline);

@@ -25,7 +25,8 @@ public:
     explicit ScopePlot(QWidget* parent = nullptr);
     ~ScopePlot() override;
 
-    // The value axis label is the name, a line feed and the unit.
+    // The value axis label is the name, a line feed and the unit; on screen each is shortened to the
+    // plot's height, with the whole text in the tool tip.
     void setName(const QString& name);
     void setUnit(const QString& unit);
     QString name() const { return _name; }
@@ -67,6 +68,13 @@ public:
     void updatePlot();
     void updateSamplesPerColumn();
 
+    // Seconds between two time axis ticks: 1, 2 or 5 times a power of ten, chosen from the time line
+    // and the plot width so that the labels never touch.
+    double timeTickStep() const;
+
+    // Tall enough for the margins and a few value axis labels.
+    QSize minimumSizeHint() const override;
+
     float samplesPerColumn() const { return _samplesPerColumn; }
     const QVector<float>& minColumns() const { return _minColumns; }
     const QVector<float>& maxColumns() const { return _maxColumns; }
@@ -89,6 +97,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     int historyLimit() const;
@@ -97,11 +106,13 @@ private:
     void applyAutoRange();
     void setPaddedValueRange(float lowest, float highest);
     void updateAxisLabel();
+    void updateTimeTicks();
 
     QString _unit;
     QString _name;
     bool _dragging = false;
     ScopeGraph* _p_graph = nullptr;
+    QSharedPointer<QCPAxisTickerFixed> _timeTicker;
     float _slope = 1.0f;
     float _offset = 0.0f;
     uint32_t _sampleRate = 1000;

@@ -51,6 +51,12 @@ void ScopeWidget::setTitle(const QString& title)
     _p_plot->setName(title);
 }
 
+QString ScopeWidget::channelTitle(const Configuration::tChannel& channel)
+{
+    return QString::number(channel.number + 1) + QStringLiteral(": ") +
+           QString::fromUtf8(channel.name.data(), static_cast<int>(channel.name.size()));
+}
+
 void ScopeWidget::addSample(float volts)
 {
     _p_plot->addSample(volts, true);
@@ -145,11 +151,22 @@ void ScopeWidget::onBtnToggledScopeVisible(bool en)
 
 void ScopeWidget::onBtnClickedSensorAdjust()
 {
-    // A device that logs or holds logged data cannot sample for the dialog; neither can a missing one.
+    // Only a device that is ready (or already sampling) can sample for the dialog; one that logs or
+    // holds logged data cannot.
     const Hardware* hardware = Core::instance().hardware();
-    const bool measuringAllowed = hardware && !hardware->isLogging() && !hardware->hasLoggedData();
+    QString unavailable;
+    if (!hardware || (hardware->state() != Hardware::Ready && hardware->state() != Hardware::Sampling &&
+                      !hardware->isLogging()))
+        unavailable = QCoreApplication::translate("ScopeWidget",
+                                                  "Messen ist nur mit einem angeschlossenen Gerät möglich.");
+    else if (hardware->isLogging() || hardware->hasLoggedData())
+        unavailable = QCoreApplication::translate(
+            "ScopeWidget",
+            "Messen ist nicht möglich, während das Gerät aufnimmt oder aufgenommene Daten hält.");
 
-    DialogSensorAdjust dialog(nullptr, measuringAllowed);
+    DialogSensorAdjust dialog(nullptr, unavailable.isEmpty());
+    if (!unavailable.isEmpty())
+        dialog.setMeasuringUnavailable(unavailable);
     dialog.setChannel(_configuration, _channelId);
     if (dialog.exec() == QDialog::Accepted)
         applyChannelSettings();
@@ -170,7 +187,7 @@ void ScopeWidget::applyChannelSettings()
     float intercept = 0.0f;
     if (channel.transformation(scal, intercept))
         _p_plot->setTransformation(scal, intercept);
-    setTitle(QString::fromUtf8(channel.name.data(), static_cast<int>(channel.name.size())));
+    setTitle(channelTitle(channel));
     _p_plot->setUnit(QString::fromUtf8(channel.unit.data(), static_cast<int>(channel.unit.size())));
     _p_plot->refresh();
 }

@@ -39,6 +39,9 @@ public:
 
     // Text of the visibility check box and first line of the value axis label.
     void setTitle(const QString& title);
+    // The one title of a channel's view, in check box and axis label alike: its number as the user
+    // counts (from 1), a colon and its name.
+    static QString channelTitle(const Configuration::tChannel& channel);
     QString title() const { return _title; }
 
     void setConfiguration(const SmartPtr<Configuration>& configuration) { _configuration = configuration; }
@@ -56,8 +59,8 @@ public:
     ScopePlot* plot() const { return _p_plot; }
 
     // Shows what the configuration now says about the channel: its scaling,
-    // its bare name as title and its unit, with the history redrawn. This is
-    // what follows an accepted sensor scaling.
+    // its title and its unit, with the history redrawn. This is what follows
+    // an accepted sensor scaling.
     void applyChannelSettings();
 
 signals:

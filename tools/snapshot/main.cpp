@@ -1,6 +1,8 @@
 // Renders the main window, its menus, the settings dialog, the sensor scaling dialog, the logger dialogs
 // and the program's message boxes to PNG files, once in German and once in English, without a display,
-// and the window during live acquisition from a virtual device (eight channels at 4000 Hz, recording on).
+// the window with 1, 4 and 8 channels and time lines of 1, 10 and 50 s (at its default size, and with 8
+// channels also at the smallest size it allows), and the window during live acquisition from a virtual
+// device (eight channels at 4000 Hz, recording on).
 // Reviewers use the pictures to check texts, icons, layout and traces; see the README.
 //
 // The program runs against a private settings store and a private working directory, with two small
@@ -16,6 +18,7 @@
 #include "kvrl_hardware.h"
 #include "kvrl_mainapp.h"
 #include "kvrl_messagebox.h"
+#include "kvrl_scopewidget.h"
 #include "virtualdevice/kvrl_virtualdeviceport.h"
 
 #include <QApplication>
@@ -29,11 +32,14 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 
@@ -191,6 +197,96 @@ kvrl::SmartPtr<kvrl::Configuration> liveConfiguration()
         configuration->setChannel(channel);
     }
     return configuration;
+}
+
+// The first `channels` channels active, named as users name them (the first one long), over the given
+// time line.
+kvrl::SmartPtr<kvrl::Configuration> viewsConfiguration(int channels, float timeLine)
+{
+    const char* names[] = {"Differenzdruck Filter Eingang",
+                           "Temperatur",
+                           "Kraft",
+                           "Weg",
+                           "Drehmoment",
+                           "Beschleunigung",
+                           "Dehnung",
+                           "Spannung"};
+    const char* units[] = {"bar", "°C", "kN", "mm", "Nm", "m/s²", "µm/m", "V"};
+    kvrl::SmartPtr<kvrl::Configuration> configuration(new kvrl::Configuration());
+    configuration->reset();
+    configuration->measurementName = "Prüfstand";
+    configuration->storageDir = "Aufnahmen";
+    configuration->timeLine = timeLine;
+    for (unsigned n = 0; n < kvrl::Configuration::maxChannels; ++n)
+    {
+        kvrl::Configuration::tChannel channel;
+        configuration->getChannel(n, channel);
+        channel.active = static_cast<int>(n) < channels;
+        channel.name = names[n];
+        channel.unit = units[n];
+        configuration->setChannel(channel);
+    }
+    return configuration;
+}
+
+// The window with the channel views of each combination of channel count and time line, a slow sine of
+// its own in every view over the whole time line.
+void renderChannelViews(const QString& language, const QString& workDir)
+{
+    for (int channels : {1, 4, 8})
+    {
+        for (float timeLine : {1.0f, 10.0f, 50.0f})
+        {
+            const QString project = workDir + QStringLiteral("/Ansichten.kvrl");
+            kvrl::FileIO fileIO;
+            kvrl::SmartPtr<kvrl::Configuration> configuration = viewsConfiguration(channels, timeLine);
+            fileIO.write(project, configuration);
+            {
+                QSettings settings;
+                settings.setValue(QStringLiteral("recentFileList"), QStringList{project});
+                settings.setValue(QStringLiteral("language"), language);
+            }
+            for (bool smallest : {false, true})
+            {
+                if (smallest && (channels != 8 || timeLine != 10.0f))
+                    continue;
+                kvrl::MainApp window;
+                window.show();
+                settle();
+                // As small as the window lets itself be made (its minimum height follows the rows of
+                // check boxes at its width).
+                for (int i = 0; smallest && i < 2; ++i)
+                {
+                    window.resize(1, 1);
+                    settle();
+                }
+                const QList<kvrl::ScopeWidget*> views = window.findChildren<kvrl::ScopeWidget*>();
+                const int samples = static_cast<int>(configuration->sampleRate * timeLine);
+                for (int v = 0; v < views.size(); ++v)
+                {
+                    const double cycles = 1.5 + v * 0.5;
+                    for (int i = 0; i < samples; ++i)
+                        views[v]->addSample(static_cast<float>(
+                            (1.2 + 0.1 * v) * std::sin(2.0 * M_PI * cycles * i / samples + v)));
+                    views[v]->updatePlot();
+                }
+                settle();
+                const QString name = QStringLiteral("mainwindow_%1ch_%2s%3_")
+                                         .arg(channels)
+                                         .arg(static_cast<double>(timeLine))
+                                         .arg(smallest ? QStringLiteral("_smallest") : QString());
+                save(withTitleBar(window), name + language);
+                // Eight views do not fit: the lower ones, with the time axis, scrolled into sight.
+                auto* area = window.findChild<QScrollArea*>(QStringLiteral("scrollAreaScopes"));
+                if (channels == 8 && !smallest && area)
+                {
+                    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+                    settle();
+                    save(withTitleBar(window), name + QStringLiteral("scrolled_") + language);
+                }
+            }
+        }
+    }
 }
 
 // Every icon of the resources with its name: small ones enlarged three times and at their own size,
@@ -357,6 +453,10 @@ void renderLanguage(const QString& language, const QStringList& projects)
         kvrl::DialogSensorAdjust dialog(nullptr, true);
         dialog.setChannel(configuration, 2);
         grabModal(QStringLiteral("sensoradjust_") + language, [&dialog]() { dialog.exec(); });
+        // Without a device the measure buttons are off, and their tool tip says why.
+        kvrl::DialogSensorAdjust offline(nullptr, false);
+        offline.setChannel(configuration, 2);
+        grabModal(QStringLiteral("sensoradjust_nodevice_") + language, [&offline]() { offline.exec(); });
     }
 
     grabModal(QStringLiteral("about_") + language, [&window]() { window.onActionAbout(); });
@@ -461,6 +561,8 @@ int main(int argc, char* argv[])
     renderIconSheet();
     renderLanguage(QStringLiteral("de"), projects);
     renderLanguage(QStringLiteral("en"), projects);
+    renderChannelViews(QStringLiteral("de"), work.path());
+    renderChannelViews(QStringLiteral("en"), work.path());
     renderLive(QStringLiteral("de"), liveProject);
     renderLive(QStringLiteral("en"), liveProject);
     renderLoggerDialogs(QStringLiteral("de"));
