@@ -299,8 +299,12 @@ void TestDialogSensorAdjust::fieldsRefuseWhatCannotBeStored()
 
     retype(edit(&dialog, "lineEditUnit"), "bar,abs;");
     QCOMPARE(text(&dialog, "lineEditUnit"), QString("barabs"));
+    // A decimal comma, as a German desktop has it, is taken as the point; it used to be dropped, which
+    // made 0,5 into 5.
     retype(edit(&dialog, "lineEditRef1"), "0,5");
-    QCOMPARE(text(&dialog, "lineEditRef1"), QString("05"));
+    QCOMPARE(text(&dialog, "lineEditRef1"), QString("0.5"));
+    retype(edit(&dialog, "lineEditRef1"), "1,5e,3");
+    QCOMPARE(text(&dialog, "lineEditRef1"), QString("1.5e3"));
     retype(edit(&dialog, "lineEditRef1"), "-2.5e-1x");
     QCOMPARE(text(&dialog, "lineEditRef1"), QString("-2.5e-1"));
     retype(edit(&dialog, "lineEditTr2"), "abc12");

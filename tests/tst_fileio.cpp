@@ -3,11 +3,14 @@
 
 #include "kvrl_configuration.h"
 #include "kvrl_fileio.h"
+#include "kvrl_germannumbers.h"
 #include "kvrl_log.h"
+#include "kvrl_testsupport.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
 #include <sstream>
 
 using kvrl::Configuration;
@@ -52,6 +55,9 @@ private slots:
     void missingMagic();
     void oddInput_data();
     void oddInput();
+    void germanDesktopWritesPoints();
+    void decimalCommaIsRead_data();
+    void decimalCommaIsRead();
 
 private:
     QString write(const QByteArray& content);
@@ -169,8 +175,8 @@ void TestFileIO::missingMagic()
     kvrl::appLog.removeSink("capture");
     QCOMPARE(config->measurementName, std::string("keep"));
     QCOMPARE(config->channelCount(), 8u);
-    QCOMPARE(QString::fromStdString(log.str()), QStringLiteral("[verbose] invalid file format: ") + file +
-                                                    QStringLiteral("\r\n"));
+    QCOMPARE(QString::fromStdString(log.str()),
+             QStringLiteral("[verbose] invalid file format: ") + file + QStringLiteral("\r\n"));
 }
 
 void TestFileIO::oddInput_data()
@@ -185,40 +191,40 @@ void TestFileIO::oddInput_data()
     const QString inactive = QStringLiteral("No|||1|1|-1|1|-1");
     QTest::newRow("magic only") << QByteArray("@KVRL@\n") << 1000u << 10.0f << QString() << 7u << inactive;
     QTest::newRow("magic with trailing text, CR LF lines")
-        << QByteArray("@KVRL@ made by hand\r\n@SampleRate@ 2000\r\n@MeasurementName@ a b\r\n") << 2000u << 10.0f
-        << QStringLiteral("a b") << 0u << inactive;
-    QTest::newRow("rate 0") << QByteArray("@KVRL@\n@SampleRate@ 0\n") << 1u << 10.0f << QString() << 0u << inactive;
-    QTest::newRow("rate 9000") << QByteArray("@KVRL@\n@SampleRate@ 9000\n") << 4000u << 10.0f << QString() << 0u
-                               << inactive;
+        << QByteArray("@KVRL@ made by hand\r\n@SampleRate@ 2000\r\n@MeasurementName@ a b\r\n") << 2000u
+        << 10.0f << QStringLiteral("a b") << 0u << inactive;
+    QTest::newRow("rate 0") << QByteArray("@KVRL@\n@SampleRate@ 0\n") << 1u << 10.0f << QString() << 0u
+                            << inactive;
+    QTest::newRow("rate 9000") << QByteArray("@KVRL@\n@SampleRate@ 9000\n") << 4000u << 10.0f << QString()
+                               << 0u << inactive;
     QTest::newRow("rate abc") << QByteArray("@KVRL@\n@SampleRate@ abc\n") << 1u << 10.0f << QString() << 0u
                               << inactive;
-    QTest::newRow("time line 0.5") << QByteArray("@KVRL@\n@TimeLine@ 0.5\n") << 1000u << 1.0f << QString() << 0u
-                                   << inactive;
-    QTest::newRow("time line 120") << QByteArray("@KVRL@\n@TimeLine@ 120\n") << 1000u << 50.0f << QString() << 0u
-                                   << inactive;
-    QTest::newRow("comment holding a rate") << QByteArray("@KVRL@\n* @SampleRate@ 500\n") << 1000u << 10.0f
-                                            << QString() << 0u << inactive;
-    QTest::newRow("three fields") << QByteArray("@KVRL@\n@Channel@ 3;Yes;Force\n") << 1000u << 10.0f << QString()
-                                  << 3u << QStringLiteral("Yes|Force||1|1|-1|1|-1");
-    QTest::newRow("eight fields") << QByteArray("@KVRL@\n@Channel@ 2;Yes;F;N;4;0.5;1.5;20\n") << 1000u << 10.0f
-                                  << QString() << 2u << QStringLiteral("Yes|F|N|4|0.5|1.5|1|-1");
+    QTest::newRow("time line 0.5") << QByteArray("@KVRL@\n@TimeLine@ 0.5\n") << 1000u << 1.0f << QString()
+                                   << 0u << inactive;
+    QTest::newRow("time line 120") << QByteArray("@KVRL@\n@TimeLine@ 120\n") << 1000u << 50.0f << QString()
+                                   << 0u << inactive;
+    QTest::newRow("comment holding a rate")
+        << QByteArray("@KVRL@\n* @SampleRate@ 500\n") << 1000u << 10.0f << QString() << 0u << inactive;
+    QTest::newRow("three fields") << QByteArray("@KVRL@\n@Channel@ 3;Yes;Force\n") << 1000u << 10.0f
+                                  << QString() << 3u << QStringLiteral("Yes|Force||1|1|-1|1|-1");
+    QTest::newRow("eight fields") << QByteArray("@KVRL@\n@Channel@ 2;Yes;F;N;4;0.5;1.5;20\n") << 1000u
+                                  << 10.0f << QString() << 2u << QStringLiteral("Yes|F|N|4|0.5|1.5|1|-1");
     QTest::newRow("empty number replaces channel 0")
         << QByteArray("@KVRL@\n@Channel@ ;Yes;zero;V;2;1;-1;1;-1\n") << 1000u << 10.0f << QString() << 0u
         << QStringLiteral("Yes|zero|V|2|1|-1|1|-1");
     QTest::newRow("second line wins completely")
         << QByteArray("@KVRL@\n@Channel@ 4;Yes;first;V;8;2;3;4;5\n@Channel@ 4;No;second\n") << 1000u << 10.0f
         << QString() << 4u << QStringLiteral("No|second||1|1|-1|1|-1");
-    QTest::newRow("channel 9 changes nothing")
-        << QByteArray("@KVRL@\n@Channel@ 9;Yes;nine;V;8;2;3;4;5\n") << 1000u << 10.0f << QString() << 1u
-        << inactive;
+    QTest::newRow("channel 9 changes nothing") << QByteArray("@KVRL@\n@Channel@ 9;Yes;nine;V;8;2;3;4;5\n")
+                                               << 1000u << 10.0f << QString() << 1u << inactive;
     QTest::newRow("negative number ignored")
         << QByteArray("@KVRL@\n@Channel@ -1;Yes;neg\n") << 1000u << 10.0f << QString() << 0u << inactive;
     QTest::newRow("unreadable numbers read 0")
         << QByteArray("@KVRL@\n@Channel@ 5;yes;n;u;x;y;z;v;w\n") << 1000u << 10.0f << QString() << 5u
         << QStringLiteral("No|n|u|0|0|0|0|0");
     QTest::newRow("other version still read")
-        << QByteArray("@KVRL@\n@FormatVersion@ 7\n@SampleRate@ 500\n@Unknown@ 3\n") << 500u << 10.0f << QString()
-        << 0u << inactive;
+        << QByteArray("@KVRL@\n@FormatVersion@ 7\n@SampleRate@ 500\n@Unknown@ 3\n") << 500u << 10.0f
+        << QString() << 0u << inactive;
 }
 
 void TestFileIO::oddInput()
@@ -243,6 +249,64 @@ void TestFileIO::oddInput()
     unsigned n = 0;
     for (const Configuration::tChannel& c : config->channels())
         QCOMPARE(c.number, n++);
+}
+
+// Regression: with a German desktop locale the writer put "12,5" into the file, which the reader took for
+// 1 (time line) and 0 (calibration).
+void TestFileIO::germanDesktopWritesPoints()
+{
+    SmartPtr<Configuration> config(new Configuration);
+    config->reset();
+    config->timeLine = 12.5f;
+    Configuration::tChannel ch;
+    config->getChannel(1, ch);
+    ch.ref1 = 0.5f;
+    ch.ref2 = 1.5f;
+    ch.ref1Value = 10.25f;
+    ch.ref2Value = 30.75f;
+    config->setChannel(ch);
+
+    SmartPtr<Configuration> back(new Configuration);
+    QByteArray written;
+    {
+        kvrl::test::GermanNumbers german;
+        QVERIFY2(german.active(), qPrintable(german.problem()));
+        QVERIFY(FileIO().write(path("german.kvrl"), config));
+        written = kvrl::test::readFile(path("german.kvrl"));
+        QVERIFY(FileIO().read(path("german.kvrl"), back));
+    }
+    QVERIFY2(written.contains("\n@TimeLine@ 12.5\n"), written.constData());
+    QVERIFY2(written.contains("\n@Channel@ 1;Yes;ch 1;Volt;1;0.5;1.5;10.25;30.75\n"), written.constData());
+    QCOMPARE(back->timeLine, 12.5f);
+    QCOMPARE(channelText(back, 1), QStringLiteral("Yes|ch 1|Volt|1|0.5|1.5|10.25|30.75"));
+}
+
+void TestFileIO::decimalCommaIsRead_data()
+{
+    QTest::addColumn<bool>("german");
+    QTest::newRow("read under the C locale") << false;
+    QTest::newRow("read under a German locale") << true;
+}
+
+// Files written by the fault above on German desktops are recovered: a comma reads as the decimal point.
+void TestFileIO::decimalCommaIsRead()
+{
+    QFETCH(bool, german);
+    const QString file = write("@KVRL@\n@TimeLine@ 12,5\n"
+                               "@Channel@ 1;Yes;a;V;2;0,5;1,5;10,25;30,75\n"
+                               "@Channel@ 2;Yes;b;V;1;-2,5e-03;1.5;1e+06;-1,0\n");
+    SmartPtr<Configuration> config(new Configuration);
+    std::unique_ptr<kvrl::test::GermanNumbers> locale;
+    if (german)
+    {
+        locale.reset(new kvrl::test::GermanNumbers);
+        QVERIFY2(locale->active(), qPrintable(locale->problem()));
+    }
+    QVERIFY(FileIO().read(file, config));
+    locale.reset();
+    QCOMPARE(config->timeLine, 12.5f);
+    QCOMPARE(channelText(config, 1), QStringLiteral("Yes|a|V|2|0.5|1.5|10.25|30.75"));
+    QCOMPARE(channelText(config, 2), QStringLiteral("Yes|b|V|1|-0.0025|1.5|1e+06|-1"));
 }
 
 QTEST_GUILESS_MAIN(TestFileIO)

@@ -1,6 +1,7 @@
 // The scope chart: folding samples into pixel columns, the raw history, the
 // automatic value range, the mouse, resizing and what the graph paints.
 
+#include "kvrl_germannumbers.h"
 #include "kvrl_scopefixture.h"
 #include "kvrl_scopegraph.h"
 #include "kvrl_scopeplot.h"
@@ -92,6 +93,7 @@ private slots:
     void sampleRateAndTimeLineLimits_data();
     void sampleRateAndTimeLineLimits();
     void newPlotDefaults();
+    void valueLabelsWriteTheDecimalPoint();
     void columnsFollowRateTimeLineAndWidth_data();
     void columnsFollowRateTimeLineAndWidth();
     void columnsOfARampCoverTheirSamplesWithoutGaps();
@@ -141,6 +143,25 @@ void TestScopePlot::sampleRateAndTimeLineLimits()
     QCOMPARE(f.plot->xAxis->range().lower, -static_cast<double>(expectedTimeLine));
     QCOMPARE(f.plot->xAxis->range().upper, 0.0);
     QCOMPARE(f.plot->samplesPerColumn(), static_cast<float>(expectedRate) * expectedTimeLine / 400.0f);
+}
+
+// The views write numbers as the dialogs take them, with a point, whatever the desktop's language.
+void TestScopePlot::valueLabelsWriteTheDecimalPoint()
+{
+    kvrl::test::GermanNumbers german;
+    QVERIFY2(german.active(), qPrintable(german.problem()));
+    ScopePlot plot;
+    plot.resize(400, 300);
+    plot.setAutoRange(false);
+    plot.setValueRange(-1.5f, 1.5f);
+    plot.replot();
+    const QVector<QString> labels = plot.yAxis->tickVectorLabels();
+    QVERIFY(!labels.isEmpty());
+    for (const QString& label : labels)
+    {
+        QVERIFY2(!label.contains(QLatin1Char(',')), qPrintable(label));
+        QVERIFY2(label.contains(QLatin1Char('.')), qPrintable(label));
+    }
 }
 
 void TestScopePlot::newPlotDefaults()

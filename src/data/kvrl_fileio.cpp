@@ -7,7 +7,6 @@
 #include <QStringList>
 #include <QTextStream>
 
-#include <cstdio>
 #include <map>
 
 namespace kvrl
@@ -31,10 +30,15 @@ QString valueAfter(const QString& line, const QString& tag)
     return line.mid(line.indexOf(tag) + tag.size() + 1);
 }
 
+// A number as project files hold it. Files saved on German desktops by
+// earlier versions carry a decimal comma, which reads as the point; a field
+// never holds a comma otherwise.
 float toFloatOrZero(const QString& text)
 {
+    QString number = text.trimmed();
+    number.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
-    const float value = text.trimmed().toFloat(&ok);
+    const float value = number.toFloat(&ok);
     return ok ? value : 0.0f;
 }
 
@@ -49,9 +53,9 @@ Configuration::tChannel defaultChannel(uint32_t number)
 
 QString FileIO::formatFloat(double value)
 {
-    char text[32];
-    std::snprintf(text, sizeof(text), "%g", value);
-    return QString::fromLatin1(text);
+    // Not the C library's printf: its decimal separator follows the
+    // desktop's locale, and a file must read the same everywhere.
+    return QString::number(value, 'g', 6);
 }
 
 bool FileIO::write(const QString& path, SmartPtr<Configuration> configuration)
@@ -128,7 +132,8 @@ bool FileIO::read(const QString& path, SmartPtr<Configuration> configuration)
 
         if (line.contains(QLatin1String(measurementNameTag)))
         {
-            configuration->measurementName = valueAfter(line, QLatin1String(measurementNameTag)).toStdString();
+            configuration->measurementName =
+                valueAfter(line, QLatin1String(measurementNameTag)).toStdString();
         }
         else if (line.contains(QLatin1String(storageDirTag)))
         {

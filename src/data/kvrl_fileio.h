@@ -20,7 +20,8 @@ public:
     bool read(const QString& path, SmartPtr<Configuration> configuration);
 
     // A float as the project file writes it: general format, six significant
-    // digits, no trailing zeros ("10", "-1", "1e-07").
+    // digits, no trailing zeros ("10", "-1", "1e-07"), a decimal point
+    // whatever the locale.
     static QString formatFloat(double value);
 };
 

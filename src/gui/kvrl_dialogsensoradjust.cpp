@@ -27,15 +27,24 @@ QString fromUtf8(const std::string& text)
 }
 
 // Any number, in the notation the fields are read back with on OK: a decimal point whatever the
-// system's language, exponents allowed, no group separators.
-QValidator* referenceValidator(QObject* parent)
+// system's language, exponents allowed, no group separators. A decimal comma, as a German keyboard types
+// it, becomes the point instead of being dropped (which made 0,5 into 5).
+class ReferenceValidator : public QDoubleValidator
 {
-    auto* validator = new QDoubleValidator(parent);
-    QLocale c = QLocale::c();
-    c.setNumberOptions(QLocale::RejectGroupSeparator);
-    validator->setLocale(c);
-    return validator;
-}
+public:
+    explicit ReferenceValidator(QObject* parent) : QDoubleValidator(parent)
+    {
+        QLocale c = QLocale::c();
+        c.setNumberOptions(QLocale::RejectGroupSeparator);
+        setLocale(c);
+    }
+
+    State validate(QString& input, int& pos) const override
+    {
+        input.replace(QLatin1Char(','), QLatin1Char('.'));
+        return QDoubleValidator::validate(input, pos);
+    }
+};
 
 // A field's number; a text that is no number counts as 0.
 float fieldValue(const QLineEdit* field)
@@ -70,7 +79,7 @@ DialogSensorAdjust::DialogSensorAdjust(QWidget* parent, bool measuringAllowed)
 
     for (QLineEdit* field :
          {_p_ui->lineEditRef1, _p_ui->lineEditRef2, _p_ui->lineEditTr1, _p_ui->lineEditTr2})
-        field->setValidator(referenceValidator(field));
+        field->setValidator(new ReferenceValidator(field));
     _p_ui->lineEditChannelName->setValidator(channelTextValidator(_p_ui->lineEditChannelName));
     _p_ui->lineEditUnit->setValidator(channelTextValidator(_p_ui->lineEditUnit));
     _p_ui->textEditDescription->setReadOnly(true);

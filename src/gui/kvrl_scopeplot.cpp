@@ -2,6 +2,8 @@
 
 #include "kvrl_scopegraph.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <cmath>
 
@@ -39,6 +41,11 @@ ScopePlot::ScopePlot(QWidget* parent) : QCustomPlot(parent)
     xAxis->setTicker(timeTicker);
     xAxis->setTickLengthOut(5);
 
+    // Numbers as the dialogs take them, with a point, whatever the desktop's
+    // language.
+    QLocale numbers = QLocale::c();
+    numbers.setNumberOptions(QLocale::OmitGroupSeparator);
+    setLocale(numbers);
     yAxis->setNumberFormat(QStringLiteral("f"));
     yAxis->setNumberPrecision(3);
     yAxis->ticker()->setTickCount(3);
