@@ -3,13 +3,16 @@
 
 #include "kvrl_configuration.h"
 #include "kvrl_fileio.h"
+#include "kvrl_filesizelimit.h"
 #include "kvrl_germannumbers.h"
 #include "kvrl_log.h"
 #include "kvrl_testsupport.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <memory>
 #include <sstream>
 
@@ -58,6 +61,7 @@ private slots:
     void germanDesktopWritesPoints();
     void decimalCommaIsRead_data();
     void decimalCommaIsRead();
+    void failedWriteKeepsTheOldFile();
 
 private:
     QString write(const QByteArray& content);
@@ -158,7 +162,9 @@ void TestFileIO::unopenableFiles()
 {
     SmartPtr<Configuration> config(new Configuration);
     config->reset();
-    QVERIFY(!FileIO().write(path("no/such/dir/x.kvrl"), config));
+    QString reason;
+    QVERIFY(!FileIO().write(path("no/such/dir/x.kvrl"), config, &reason));
+    QVERIFY(!reason.isEmpty());
     QVERIFY(!FileIO().read(path("missing.kvrl"), config));
     QCOMPARE(config->channelCount(), 8u);
 }
@@ -307,6 +313,32 @@ void TestFileIO::decimalCommaIsRead()
     QCOMPARE(config->timeLine, 12.5f);
     QCOMPARE(channelText(config, 1), QStringLiteral("Yes|a|V|2|0.5|1.5|10.25|30.75"));
     QCOMPARE(channelText(config, 2), QStringLiteral("Yes|b|V|1|-0.0025|1.5|1e+06|-1"));
+}
+
+// Regression: the old file was truncated before writing and a failed write was reported as success.
+void TestFileIO::failedWriteKeepsTheOldFile()
+{
+    SmartPtr<Configuration> config(new Configuration);
+    config->reset();
+    config->measurementName = "old";
+    const QString file = path("keep.kvrl");
+    QVERIFY(FileIO().write(file, config));
+    const QByteArray old = kvrl::test::readFile(file);
+    QVERIFY(old.size() > 100);
+
+    config->measurementName = "new";
+    bool written = true;
+    QString reason;
+    {
+        kvrl::test::FileSizeLimit limit(64);
+        QVERIFY(limit.active());
+        written = FileIO().write(file, config, &reason);
+    }
+    QVERIFY(!written);
+    QCOMPARE(reason, qt_error_string(EFBIG));
+    QCOMPARE(kvrl::test::readFile(file), old);
+    QCOMPARE(QDir(_dir.path()).entryList({QStringLiteral("keep*")}, QDir::Files),
+             QStringList{QStringLiteral("keep.kvrl")});
 }
 
 QTEST_GUILESS_MAIN(TestFileIO)

@@ -6,9 +6,11 @@
 
 #include "kvrl_core.h"
 #include "kvrl_fileio.h"
+#include "kvrl_filesizelimit.h"
 #include "kvrl_guitestenv.h"
 #include "kvrl_mainappfixture.h"
 #include "kvrl_modaldriver.h"
+#include "kvrl_testsupport.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -57,6 +59,7 @@ private slots:
     void saveExtension_data();
     void saveExtension();
     void saveAfterOpenWritesBackWithoutDialog();
+    void failedSaveKeepsTheOldFileAndSaysWhy();
     void recentFilesKeepTenNewestFirst();
     void missingRecentFileIsRemoved();
     void discardQuestion_data();
@@ -294,6 +297,44 @@ void TestMainAppProject::saveExtension()
     QCOMPARE(window.projectFileName(), _steps.expand(written));
     QVERIFY(QFileInfo::exists(_steps.expand(written)));
     QCOMPARE(window.recentFiles().value(0), _steps.expand(written));
+}
+
+// Regression: with every write failing the status bar said the file was saved, the project was marked
+// saved, and the file on disk was empty.
+void TestMainAppProject::failedSaveKeepsTheOldFileAndSaysWhy()
+{
+    const QString path = writeProject(QStringLiteral("keep-on-failure.kvrl"));
+    const QByteArray old = readFile(path);
+    TestMainApp window;
+    _steps.run(window, QStringLiteral("open>") + path);
+    _steps.makeModified(window);
+    window.configuration()->measurementName = "changed";
+    QVERIFY(window.windowTitle().endsWith(QLatin1Char('*')));
+
+    _driver.answer(QMessageBox::Ok);
+    {
+        FileSizeLimit limit(64);
+        QVERIFY(limit.active());
+        window.onActionSave();
+    }
+    QCOMPARE(_driver.boxes().size(), 1);
+    const ModalDriver::tMessageBox box = _driver.boxes().at(0);
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QVERIFY2(box.text.startsWith(QStringLiteral("Datei konnte nicht gespeichert werden.")),
+             qPrintable(box.text));
+    QVERIFY2(box.text.contains(path), qPrintable(box.text));
+    // The reason the system gave follows the name.
+    QVERIFY2(box.text.section(path, 1).trimmed().size() > 0, qPrintable(box.text));
+
+    QCOMPARE(readFile(path), old);
+    QVERIFY(window.isModified());
+    QVERIFY(window.windowTitle().endsWith(QLatin1Char('*')));
+    QVERIFY(window.statusBar()->currentMessage() != QStringLiteral("Datei wurde erfolgreich gespeichert."));
+
+    // Once writing works again the same save goes through.
+    window.onActionSave();
+    QVERIFY(!window.isModified());
+    QVERIFY(readFile(path).contains("@MeasurementName@ changed\n"));
 }
 
 void TestMainAppProject::saveAfterOpenWritesBackWithoutDialog()

@@ -4,9 +4,11 @@
 #include "kvrl_log.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QStringList>
 #include <QTextStream>
 
+#include <cerrno>
 #include <map>
 
 namespace kvrl
@@ -58,11 +60,17 @@ QString FileIO::formatFloat(double value)
     return QString::number(value, 'g', 6);
 }
 
-bool FileIO::write(const QString& path, SmartPtr<Configuration> configuration)
+bool FileIO::write(const QString& path, SmartPtr<Configuration> configuration, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate))
+    // Written beside the file and renamed over it once complete: a failure
+    // anywhere leaves the previous file as it was.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+    {
+        if (error)
+            *error = file.errorString();
         return false;
+    }
 
     QTextStream out(&file);
     out.setCodec("UTF-8");
@@ -88,7 +96,26 @@ bool FileIO::write(const QString& path, SmartPtr<Configuration> configuration)
             out << channelTag << ' ' << fields.join(QLatin1Char(';')) << '\n';
         }
     }
+    errno = 0;
     out.flush();
+    // The commit does not notice when the file's own buffer cannot be
+    // written (a full disk): that is flushed and checked here. The reason is
+    // the system's; the file reports an unknown error for a write cut short.
+    if (out.status() != QTextStream::Ok || !file.flush() || file.error() != QFileDevice::NoError)
+    {
+        const int code = errno;
+        if (error)
+            *error = code != 0 ? qt_error_string(code) : file.errorString();
+        // Not committed, the temporary file goes with the object.
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit())
+    {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
     return true;
 }
 

@@ -16,7 +16,9 @@ public:
     FileIO() = default;
     virtual ~FileIO() {}
 
-    bool write(const QString& path, SmartPtr<Configuration> configuration);
+    // Replaces the file as a whole or not at all. False when it could not be
+    // written, with the system's reason in error.
+    bool write(const QString& path, SmartPtr<Configuration> configuration, QString* error = nullptr);
     bool read(const QString& path, SmartPtr<Configuration> configuration);
 
     // A float as the project file writes it: general format, six significant

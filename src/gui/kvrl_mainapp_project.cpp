@@ -6,6 +6,7 @@
 
 #include "kvrl_dialogsettings.h"
 #include "kvrl_fileio.h"
+#include "kvrl_log.h"
 #include "kvrl_messagebox.h"
 
 #include <QFileInfo>
@@ -143,10 +144,15 @@ void MainApp::saveProjectFile(QString path)
         path += QStringLiteral(".kvrl");
 
     FileIO fileIO;
-    if (!fileIO.write(path, _configuration))
+    QString reason;
+    if (!fileIO.write(path, _configuration, &reason))
     {
+        // The file on disk is the one saved before; the project stays modified.
+        appLog.select(Log::Error) << "could not save the project " << path.toUtf8().constData() << ": "
+                                  << reason.toUtf8().constData() << std::endl;
         showMessageBox(QMessageBox::Warning, QCoreApplication::translate("QObject", "Achtung"),
-                       QCoreApplication::translate("MainApp", "Datei konnte nicht gespeichert werden."),
+                       QCoreApplication::translate("MainApp", "Datei konnte nicht gespeichert werden.") +
+                           QStringLiteral("\n\n") + path + QStringLiteral("\n") + reason,
                        QMessageBox::NoButton, this);
         return;
     }
