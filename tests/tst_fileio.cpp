@@ -61,6 +61,8 @@ private slots:
     void germanDesktopWritesPoints();
     void decimalCommaIsRead_data();
     void decimalCommaIsRead();
+    void unusableNumbersFallBack_data();
+    void unusableNumbersFallBack();
     void failedWriteKeepsTheOldFile();
 
 private:
@@ -225,9 +227,9 @@ void TestFileIO::oddInput_data()
                                                << 1000u << 10.0f << QString() << 1u << inactive;
     QTest::newRow("negative number ignored")
         << QByteArray("@KVRL@\n@Channel@ -1;Yes;neg\n") << 1000u << 10.0f << QString() << 0u << inactive;
-    QTest::newRow("unreadable numbers read 0")
+    QTest::newRow("unreadable numbers read 0, an unreadable gain 1")
         << QByteArray("@KVRL@\n@Channel@ 5;yes;n;u;x;y;z;v;w\n") << 1000u << 10.0f << QString() << 5u
-        << QStringLiteral("No|n|u|0|0|0|0|0");
+        << QStringLiteral("No|n|u|1|0|0|0|0");
     QTest::newRow("other version still read")
         << QByteArray("@KVRL@\n@FormatVersion@ 7\n@SampleRate@ 500\n@Unknown@ 3\n") << 500u << 10.0f
         << QString() << 0u << inactive;
@@ -313,6 +315,65 @@ void TestFileIO::decimalCommaIsRead()
     QCOMPARE(config->timeLine, 12.5f);
     QCOMPARE(channelText(config, 1), QStringLiteral("Yes|a|V|2|0.5|1.5|10.25|30.75"));
     QCOMPARE(channelText(config, 2), QStringLiteral("Yes|b|V|1|-0.0025|1.5|1e+06|-1"));
+}
+
+void TestFileIO::unusableNumbersFallBack_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<float>("timeLine");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("warning");
+
+    const QString usual = QStringLiteral("Yes|c|V|2|0.5|1.5|10|30");
+    QTest::newRow("time line nan") << QByteArray(
+                                          "@KVRL@\n@TimeLine@ nan\n@Channel@ 3;Yes;c;V;2;0.5;1.5;10;30\n")
+                                   << 10.0f << usual << QStringLiteral("time line");
+    QTest::newRow("time line inf") << QByteArray(
+                                          "@KVRL@\n@TimeLine@ inf\n@Channel@ 3;Yes;c;V;2;0.5;1.5;10;30\n")
+                                   << 10.0f << usual << QStringLiteral("time line");
+    QTest::newRow("time line -inf") << QByteArray(
+                                           "@KVRL@\n@TimeLine@ -inf\n@Channel@ 3;Yes;c;V;2;0.5;1.5;10;30\n")
+                                    << 10.0f << usual << QStringLiteral("time line");
+    QTest::newRow("gain 0") << QByteArray("@KVRL@\n@Channel@ 3;Yes;c;V;0;0.5;1.5;10;30\n") << 10.0f
+                            << QStringLiteral("Yes|c|V|1|0.5|1.5|10|30") << QStringLiteral("gain");
+    QTest::newRow("gain nan") << QByteArray("@KVRL@\n@Channel@ 3;Yes;c;V;nan;0.5;1.5;10;30\n") << 10.0f
+                              << QStringLiteral("Yes|c|V|1|0.5|1.5|10|30") << QStringLiteral("gain");
+    QTest::newRow("gain unreadable") << QByteArray("@KVRL@\n@Channel@ 3;Yes;c;V;high;0.5;1.5;10;30\n")
+                                     << 10.0f << QStringLiteral("Yes|c|V|1|0.5|1.5|10|30")
+                                     << QStringLiteral("gain");
+    QTest::newRow("gain negative") << QByteArray("@KVRL@\n@Channel@ 3;Yes;c;V;-4;0.5;1.5;10;30\n") << 10.0f
+                                   << QStringLiteral("Yes|c|V|1|0.5|1.5|10|30") << QStringLiteral("gain");
+    QTest::newRow("gain inf") << QByteArray("@KVRL@\n@Channel@ 3;Yes;c;V;inf;0.5;1.5;10;30\n") << 10.0f
+                              << QStringLiteral("Yes|c|V|1|0.5|1.5|10|30") << QStringLiteral("gain");
+    QTest::newRow("references nan and inf")
+        << QByteArray("@KVRL@\n@Channel@ 3;Yes;c;V;2;nan;-inf;10;30\n") << 10.0f
+        << QStringLiteral("Yes|c|V|2|1|-1|10|30") << QStringLiteral("reference");
+    QTest::newRow("values nan and inf")
+        << QByteArray("@KVRL@\n@Channel@ 3;Yes;c;V;2;0.5;1.5;inf;NaN\n") << 10.0f
+        << QStringLiteral("Yes|c|V|2|0.5|1.5|1|-1") << QStringLiteral("value");
+    QTest::newRow("values beyond the float range")
+        << QByteArray("@KVRL@\n@Channel@ 3;Yes;c;V;2;0.5;1.5;1e39;-1e39\n") << 10.0f
+        << QStringLiteral("Yes|c|V|2|0.5|1.5|1|-1") << QStringLiteral("value");
+}
+
+// Regression: "@TimeLine@ nan" passed the 1..50 clamp (the scope then never trimmed its history), and a
+// gain of 0 or nan went on into raw headers as -inf, inf or nan.
+void TestFileIO::unusableNumbersFallBack()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(float, timeLine);
+    QFETCH(QString, expected);
+    QFETCH(QString, warning);
+
+    kvrl::test::LogCapture log;
+    SmartPtr<Configuration> config(new Configuration);
+    QVERIFY(FileIO().read(write(content), config));
+    QCOMPARE(config->timeLine, timeLine);
+    QCOMPARE(channelText(config, 3), expected);
+    const int line = log.indexOf(QStringLiteral("[warning]"));
+    QVERIFY2(line >= 0, qPrintable(log.lines().join(QLatin1Char('\n'))));
+    QVERIFY2(log.lines().at(line).contains(warning), qPrintable(log.lines().at(line)));
+    QVERIFY2(log.lines().at(line).contains(path("input.kvrl")), qPrintable(log.lines().at(line)));
 }
 
 // Regression: the old file was truncated before writing and a failed write was reported as success.

@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 #include <QtTest>
 
+#include <limits>
 #include <memory>
 
 using namespace kvrl;
@@ -127,6 +128,8 @@ void TestScopePlot::sampleRateAndTimeLineLimits_data()
     QTest::newRow("in range") << 2000u << 2.5f << 2000u << 2.5f;
     QTest::newRow("0.05 s is 0.1 s") << 1000u << 0.05f << 1000u << 0.1f;
     QTest::newRow("negative time line") << 1000u << -3.0f << 1000u << 0.1f;
+    // Regression: a nan time line passed the limit, and the view never trimmed its history.
+    QTest::newRow("nan time line") << 1000u << std::numeric_limits<float>::quiet_NaN() << 1000u << 0.1f;
 }
 
 void TestScopePlot::sampleRateAndTimeLineLimits()

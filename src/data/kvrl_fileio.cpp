@@ -9,6 +9,8 @@
 #include <QTextStream>
 
 #include <cerrno>
+#include <cmath>
+#include <limits>
 #include <map>
 
 namespace kvrl
@@ -32,18 +34,6 @@ QString valueAfter(const QString& line, const QString& tag)
     return line.mid(line.indexOf(tag) + tag.size() + 1);
 }
 
-// A number as project files hold it. Files saved on German desktops by
-// earlier versions carry a decimal comma, which reads as the point; a field
-// never holds a comma otherwise.
-float toFloatOrZero(const QString& text)
-{
-    QString number = text.trimmed();
-    number.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const float value = number.toFloat(&ok);
-    return ok ? value : 0.0f;
-}
-
 Configuration::tChannel defaultChannel(uint32_t number)
 {
     Configuration::tChannel channel;
@@ -52,6 +42,23 @@ Configuration::tChannel defaultChannel(uint32_t number)
 }
 
 } // namespace
+
+float FileIO::parseFloat(const QString& text)
+{
+    // Files saved on German desktops by earlier versions carry a decimal
+    // comma; a number field never holds a comma otherwise.
+    QString number = text.trimmed();
+    number.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double value = number.toDouble(&ok);
+    if (!ok && !std::isinf(value))
+        return 0.0f;
+    if (value > std::numeric_limits<float>::max())
+        return std::numeric_limits<float>::infinity();
+    if (value < -std::numeric_limits<float>::max())
+        return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(value);
+}
 
 QString FileIO::formatFloat(double value)
 {
@@ -177,8 +184,18 @@ bool FileIO::read(const QString& path, SmartPtr<Configuration> configuration)
         }
         else if (line.contains(QLatin1String(timeLineTag)))
         {
-            float timeLine = toFloatOrZero(valueAfter(line, QLatin1String(timeLineTag)));
-            if (timeLine < 1.0f)
+            const QString text = valueAfter(line, QLatin1String(timeLineTag));
+            float timeLine = parseFloat(text);
+            // nan would pass the limits below, and a view with it never
+            // trims its history.
+            if (!std::isfinite(timeLine))
+            {
+                timeLine = Configuration().timeLine;
+                appLog.select(Log::Warning)
+                    << path.toStdString() << ": time line " << text.trimmed().toStdString()
+                    << " is unusable, " << timeLine << " is used" << std::endl;
+            }
+            else if (timeLine < 1.0f)
                 timeLine = 1.0f;
             else if (timeLine > 50.0f)
                 timeLine = 50.0f;
@@ -198,17 +215,22 @@ bool FileIO::read(const QString& path, SmartPtr<Configuration> configuration)
             if (fields.size() >= 4)
                 channel.unit = fields.at(3).toStdString();
             if (fields.size() >= 5)
-                channel.gain = toFloatOrZero(fields.at(4));
+                channel.gain = parseFloat(fields.at(4));
             if (fields.size() >= 7)
             {
-                channel.ref1 = toFloatOrZero(fields.at(5));
-                channel.ref2 = toFloatOrZero(fields.at(6));
+                channel.ref1 = parseFloat(fields.at(5));
+                channel.ref2 = parseFloat(fields.at(6));
             }
             if (fields.size() >= 9)
             {
-                channel.ref1Value = toFloatOrZero(fields.at(7));
-                channel.ref2Value = toFloatOrZero(fields.at(8));
+                channel.ref1Value = parseFloat(fields.at(7));
+                channel.ref2Value = parseFloat(fields.at(8));
             }
+            // A gain of 0 or nan would put -inf, inf or nan into raw data
+            // headers; the defaults take the place of such numbers.
+            for (const std::string& replaced : channel.replaceUnusableNumbers())
+                appLog.select(Log::Warning)
+                    << path.toStdString() << ": channel " << channel.number << ": " << replaced << std::endl;
             // Numbers from 8 on are kept aside and never reach the configuration.
             channels[channel.number] = channel;
         }

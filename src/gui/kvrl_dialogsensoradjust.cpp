@@ -3,6 +3,7 @@
 
 #include "kvrl_channeltext.h"
 #include "kvrl_core.h"
+#include "kvrl_fileio.h"
 #include "kvrl_log.h"
 #include "kvrl_mainapp.h"
 #include "kvrl_messagebox.h"
@@ -46,10 +47,11 @@ public:
     }
 };
 
-// A field's number; a text that is no number counts as 0.
+// A field's number; a text that is no number counts as 0. The fields take any exponent, so a number
+// beyond the float range reads as infinite here and is replaced before it is stored.
 float fieldValue(const QLineEdit* field)
 {
-    return field->text().toFloat();
+    return FileIO::parseFloat(field->text());
 }
 
 QString referenceText(float value)
@@ -157,10 +159,19 @@ void DialogSensorAdjust::accept()
         return;
     }
 
-    const float x1 = fieldValue(_p_ui->lineEditRef1);
-    const float x2 = fieldValue(_p_ui->lineEditRef2);
-    const float y1 = fieldValue(_p_ui->lineEditTr1);
-    const float y2 = fieldValue(_p_ui->lineEditTr2);
+    Configuration::tChannel typed = channel;
+    typed.ref1 = fieldValue(_p_ui->lineEditRef1);
+    typed.ref2 = fieldValue(_p_ui->lineEditRef2);
+    typed.ref1Value = fieldValue(_p_ui->lineEditTr1);
+    typed.ref2Value = fieldValue(_p_ui->lineEditTr2);
+    // An infinite number would make the scaling nan; its default takes its place.
+    for (const std::string& replaced : typed.replaceUnusableNumbers())
+        appLog.select(Log::Warning) << "sensor scaling of channel " << _channelNumber << ": " << replaced
+                                    << std::endl;
+    const float x1 = typed.ref1;
+    const float x2 = typed.ref2;
+    const float y1 = typed.ref1Value;
+    const float y2 = typed.ref2Value;
     // Two reference voltages that (nearly) coincide give no line through the points.
     if (std::fabs(x2 - x1) < 1e-7f)
     {

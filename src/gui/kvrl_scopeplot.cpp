@@ -86,7 +86,10 @@ void ScopePlot::setSampleRate(uint32_t samplesPerSecond)
 
 void ScopePlot::setTimeLine(float seconds)
 {
-    seconds = std::max(seconds, minTimeLine);
+    // Written so that nan, too, gets the least time line: with nan the
+    // history would never be trimmed.
+    if (!(seconds >= minTimeLine))
+        seconds = minTimeLine;
     xAxis->setRange(-seconds, 0.0);
     _timeLine = seconds;
     updateSamplesPerColumn();
