@@ -63,6 +63,7 @@ private slots:
     void decimalCommaIsRead();
     void unusableNumbersFallBack_data();
     void unusableNumbersFallBack();
+    void separatorsLeaveNamesAndUnits();
     void failedWriteKeepsTheOldFile();
 
 private:
@@ -374,6 +375,15 @@ void TestFileIO::unusableNumbersFallBack()
     QVERIFY2(line >= 0, qPrintable(log.lines().join(QLatin1Char('\n'))));
     QVERIFY2(log.lines().at(line).contains(warning), qPrintable(log.lines().at(line)));
     QVERIFY2(log.lines().at(line).contains(path("input.kvrl")), qPrintable(log.lines().at(line)));
+}
+
+// Regression: a name or unit with a comma read from a project file reached raw headers unchanged and
+// shifted their fields. The dialogs refuse both separators while typing; the reader drops them.
+void TestFileIO::separatorsLeaveNamesAndUnits()
+{
+    SmartPtr<Configuration> config(new Configuration);
+    QVERIFY(FileIO().read(write("@KVRL@\n@Channel@ 2;Yes;Kraft, links;k,N;2;1;-1;1;-1\n"), config));
+    QCOMPARE(channelText(config, 2), QStringLiteral("Yes|Kraft links|kN|2|1|-1|1|-1"));
 }
 
 // Regression: the old file was truncated before writing and a failed write was reported as success.

@@ -2,6 +2,7 @@
 
 #include "kvrl_log.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <locale>
@@ -68,6 +69,13 @@ std::vector<std::string> Configuration::tChannel::replaceUnusableNumbers()
     replaceIfUnusable(ref1Value, std::isfinite(ref1Value), defaults.ref1Value, "value 1", replaced);
     replaceIfUnusable(ref2Value, std::isfinite(ref2Value), defaults.ref2Value, "value 2", replaced);
     return replaced;
+}
+
+std::string Configuration::withoutFieldSeparators(std::string text)
+{
+    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == ';' || c == ','; }),
+               text.end());
+    return text;
 }
 
 void Configuration::clear()

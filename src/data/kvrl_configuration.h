@@ -46,6 +46,11 @@ public:
 
     static constexpr unsigned maxChannels = 8;
 
+    // A channel name or unit without ";" and ",": the project file separates
+    // its channel fields with the one and raw data headers with the other,
+    // both unquoted, so either would shift the fields on the next read.
+    static std::string withoutFieldSeparators(std::string text);
+
     Configuration() = default;
     ~Configuration() override = default;
 

@@ -210,10 +210,12 @@ bool FileIO::read(const QString& path, SmartPtr<Configuration> configuration)
             Configuration::tChannel channel = defaultChannel(static_cast<uint32_t>(number));
             if (fields.size() >= 2)
                 channel.active = fields.at(1) == QLatin1String("Yes");
+            // The dialogs refuse separators while typing; a file edited by
+            // hand may hold them all the same.
             if (fields.size() >= 3)
-                channel.name = fields.at(2).toStdString();
+                channel.name = Configuration::withoutFieldSeparators(fields.at(2).toStdString());
             if (fields.size() >= 4)
-                channel.unit = fields.at(3).toStdString();
+                channel.unit = Configuration::withoutFieldSeparators(fields.at(3).toStdString());
             if (fields.size() >= 5)
                 channel.gain = parseFloat(fields.at(4));
             if (fields.size() >= 7)
