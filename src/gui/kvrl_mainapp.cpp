@@ -296,7 +296,9 @@ void MainApp::onActionQuit()
 {
     if (_modified && !confirm(QCoreApplication::translate("MainApp", quitQuestion)))
         return;
-    // Deliberately bypasses closeEvent: nothing is stored on quit.
+    // The loop ends without closeEvent, so the recent files and the language are stored here; the next
+    // start reopens the last project.
+    writeSettings();
     QCoreApplication::quit();
 }
 
