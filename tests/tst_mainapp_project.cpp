@@ -10,8 +10,10 @@
 #include "kvrl_guitestenv.h"
 #include "kvrl_mainappfixture.h"
 #include "kvrl_modaldriver.h"
+#include "kvrl_scopewidget.h"
 #include "kvrl_testsupport.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QGroupBox>
 #include <QLCDNumber>
@@ -60,6 +62,8 @@ private slots:
     void saveExtension();
     void saveAfterOpenWritesBackWithoutDialog();
     void failedSaveKeepsTheOldFileAndSaysWhy();
+    void sensorScalingMarksTheProjectModified_data();
+    void sensorScalingMarksTheProjectModified();
     void recentFilesKeepTenNewestFirst();
     void missingRecentFileIsRemoved();
     void discardQuestion_data();
@@ -335,6 +339,50 @@ void TestMainAppProject::failedSaveKeepsTheOldFileAndSaysWhy()
     window.onActionSave();
     QVERIFY(!window.isModified());
     QVERIFY(readFile(path).contains("@MeasurementName@ changed\n"));
+}
+
+void TestMainAppProject::sensorScalingMarksTheProjectModified_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("modified");
+    QTest::newRow("OK") << "pushButtonOk" << true;
+    QTest::newRow("Cancel") << "pushButtonCancel" << false;
+}
+
+// Regression: an accepted sensor scaling left the project unmodified, so closing or quitting lost the
+// calibration without a question.
+void TestMainAppProject::sensorScalingMarksTheProjectModified()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, modified);
+
+    TestMainApp window;
+    _steps.run(window, QStringLiteral("open>$P1"));
+    QVERIFY(!window.isModified());
+    QVERIFY(!window.scopeViews().isEmpty());
+    kvrl::ScopeWidget* view = window.scopeViews().at(1);
+    _driver.onNext(
+        [button](QWidget* modal)
+        {
+            const char* fields[] = {"lineEditRef1", "lineEditRef2", "lineEditTr1", "lineEditTr2"};
+            const char* texts[] = {"0.5", "1.5", "10", "30"};
+            for (int i = 0; i < 4; ++i)
+                modal->findChild<QLineEdit*>(QString::fromLatin1(fields[i]))
+                    ->setText(QString::fromLatin1(texts[i]));
+            modal->findChild<QPushButton*>(button)->click();
+        });
+    view->findChild<QAbstractButton*>(QStringLiteral("checkBoxSensorAdjust"))->click();
+    QCOMPARE(_driver.pending(), 0);
+
+    QCOMPARE(window.isModified(), modified);
+    QCOMPARE(window.windowTitle().endsWith(QLatin1Char('*')), modified);
+    // Closing asks before a calibration is lost.
+    if (modified)
+    {
+        _driver.answer(QMessageBox::No);
+        QVERIFY(!window.close());
+        QCOMPARE(_driver.boxes().size(), 1);
+    }
 }
 
 void TestMainAppProject::saveAfterOpenWritesBackWithoutDialog()

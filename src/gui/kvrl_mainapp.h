@@ -111,6 +111,8 @@ public slots:
     void onActionHardwareLogger();
     void onActionClearScopeViews();
     void onScopeVisibilityChanged();
+    // A calibration is a change of the project like any other: closing or quitting asks before it is lost.
+    void onScopeChannelChanged();
     void onHardwareConnectionResult(bool success);
     void onHardwareDeviceResults(bool success, bool logging, Hardware::tDeviceType deviceType,
                                  QString deviceTypeString);

@@ -33,6 +33,7 @@ ScopeWidget* MainApp::createScopeView(const Configuration::tChannel& channel)
 {
     auto* view = new ScopeWidget(_p_ui->layoutChannels, _configuration);
     connect(view, &ScopeWidget::onScopeVisibilityChanged, this, &MainApp::onScopeVisibilityChanged);
+    connect(view, &ScopeWidget::onScopeChannelChanged, this, &MainApp::onScopeChannelChanged);
     view->setChannelId(static_cast<int32_t>(channel.number));
     view->setTitle(channelTitle(channel));
     _p_ui->layoutScopes->addWidget(view);
@@ -171,6 +172,12 @@ void MainApp::onScopeVisibilityChanged()
     }
     if (lastVisible)
         lastVisible->plot()->setTimeAxisVisible(true);
+}
+
+void MainApp::onScopeChannelChanged()
+{
+    _modified = true;
+    updateWindowTitle(_projectFileName, true);
 }
 
 void MainApp::onActionClearScopeViews()

@@ -152,7 +152,10 @@ void ScopeWidget::onBtnClickedSensorAdjust()
     DialogSensorAdjust dialog(nullptr, measuringAllowed);
     dialog.setChannel(_configuration, _channelId);
     if (dialog.exec() == QDialog::Accepted)
+    {
         applyChannelSettings();
+        emit onScopeChannelChanged();
+    }
 }
 
 void ScopeWidget::onAutoRangeChanged(bool enabled)
