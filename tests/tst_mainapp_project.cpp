@@ -277,8 +277,12 @@ void TestMainAppProject::saveExtension_data()
 
     QTest::newRow("no dot anywhere gets the extension") << "$DIR/test"
                                                         << "$DIR/test.kvrl";
-    QTest::newRow("a dot in a directory counts") << "$DIR/my.data/test"
-                                                 << "$DIR/my.data/test";
+    // Regression: a dot anywhere in the path kept the extension off ("test" in /home/jan.doe), and the
+    // open dialog's filter then hid the file.
+    QTest::newRow("a dot in a directory does not count") << "$DIR/my.data/test"
+                                                         << "$DIR/my.data/test.kvrl";
+    QTest::newRow("a dot in the file name keeps it") << "$DIR/my.data/test.v2"
+                                                     << "$DIR/my.data/test.v2";
     QTest::newRow("own extension kept") << "$DIR/test.txt"
                                         << "$DIR/test.txt";
     QTest::newRow("upper-case extension kept") << "$DIR/TEST.KVRL"
@@ -289,8 +293,6 @@ void TestMainAppProject::saveExtension()
 {
     QFETCH(QString, chosen);
     QFETCH(QString, written);
-    if (GuiTestEnvironment::workPath().contains(QLatin1Char('.')))
-        QSKIP("the temporary directory's path contains a dot");
     QVERIFY(QDir().mkpath(_steps.expand(QStringLiteral("$DIR/my.data"))));
     QFile::remove(_steps.expand(written));
 

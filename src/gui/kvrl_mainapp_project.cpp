@@ -139,8 +139,9 @@ void MainApp::onActionSaveAs()
 
 void MainApp::saveProjectFile(QString path)
 {
-    // Only a path without any dot gets the extension; a dot in a directory name counts as well.
-    if (!path.toLower().contains(QLatin1Char('.')))
+    // A file name without any dot gets the extension; a dot in a directory name (/home/jan.doe) does not
+    // count, or the open dialog's filter would hide the file.
+    if (!QFileInfo(path).fileName().contains(QLatin1Char('.')))
         path += QStringLiteral(".kvrl");
 
     FileIO fileIO;
