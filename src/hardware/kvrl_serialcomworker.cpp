@@ -376,25 +376,23 @@ bool SerialComWorker::waitForData(int msecs)
     return false;
 }
 
-// A refused RTS means the device is gone only when the port says so. A
-// pseudo-terminal has no modem lines and refuses every RTS with "unsupported
-// operation" while its device is present; that refusal says nothing.
+// The probe exists to notice a device that has gone, and a port refuses the
+// request in many ways then. Only one refusal says nothing: a port without
+// modem lines (a pseudo-terminal) refuses every RTS request as an
+// unsupported operation while its device is present.
+bool SerialComWorker::rtsRefusalMeansDeviceGone(QSerialPort::SerialPortError error)
+{
+    return error != QSerialPort::UnsupportedOperationError;
+}
+
 SerialComWorker::tRtsResult SerialComWorker::assertRequestToSend()
 {
     QSerialPort* port = _p_port.load();
     if (port->setRequestToSend(true))
         return RtsAsserted;
 
-    switch (port->error())
-    {
-    case QSerialPort::ResourceError:
-    case QSerialPort::DeviceNotFoundError:
-    case QSerialPort::ReadError:
-    case QSerialPort::WriteError:
+    if (rtsRefusalMeansDeviceGone(port->error()))
         return RtsDeviceGone;
-    default:
-        break;
-    }
     if (!_rtsUnsupportedReported)
     {
         _rtsUnsupportedReported = true;

@@ -5,13 +5,12 @@
 #include <QByteArray>
 #include <QMutex>
 #include <QQueue>
+#include <QSerialPort>
 #include <QThread>
 #include <QWaitCondition>
 
 #include <atomic>
 #include <cstdint>
-
-class QSerialPort;
 
 namespace kvrl
 {
@@ -75,6 +74,10 @@ public:
     // they end in a line end that does not belong to a '#' block still
     // arriving. If so, the line end (LF, CR or CR LF) is taken off. Pure.
     static bool completeResponse(QByteArray& response);
+
+    // Whether a refused RTS request, with the error the port gives for it,
+    // means that the device is gone.
+    static bool rtsRefusalMeansDeviceGone(QSerialPort::SerialPortError error);
 
 signals:
     void onOpenResults(bool success);
