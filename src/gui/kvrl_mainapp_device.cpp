@@ -134,7 +134,7 @@ void MainApp::onHardwareDeviceResults(bool success, bool logging, Hardware::tDev
 void MainApp::onHardwareAlive(bool alive)
 {
     // The logging control dialog handles a lost device itself; the device data dialog sees it as refused
-    // operations, since after a download every stream time-out is reported as a lost connection.
+    // operations.
     if (alive || _p_deviceDataDialog || _p_loggingControlDialog)
         return;
 

@@ -278,6 +278,14 @@ void Hardware::onDataReady(QByteArray data)
 void Hardware::onDataTimeout()
 {
     appLog.select(Log::Debug) << "onDataTimeout() begin" << std::endl;
+    // A time-out the worker reported just before the link left streaming
+    // mode (a stop, the end of a download) says nothing about the device,
+    // and is no end of a download that has not begun to stream.
+    if (!_p_serialCom || !_p_serialCom->isStreaming())
+    {
+        appLog.select(Log::Debug) << "data time-out after the stream ended, ignored" << std::endl;
+        return;
+    }
     // The end of a download is the device falling silent; an abort ends with
     // the "*OPC?" answer instead.
     if (_state == Storing)
