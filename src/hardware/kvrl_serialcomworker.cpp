@@ -30,6 +30,11 @@ const int readReserve = 64 * 1024;
 // Received bytes that a flowing stream gathers before the GUI thread is told.
 const int notifyBatch = 128 * 1024;
 const uint32_t rtsProbeInterval = 32;
+// After streaming, the line counts as quiet once nothing has come for this
+// long; a device that goes on sending is not waited for longer than the
+// limit.
+const int quietLineMs = 100;
+const int quietLineLimitMs = 1000;
 
 // Commands are logged as C strings: everything up to the first zero byte.
 std::string untilZero(const QByteArray& data)
@@ -209,6 +214,7 @@ void SerialComWorker::run()
         if (_streaming)
         {
             serveStream();
+            _streamMayLinger = true;
             continue;
         }
 
@@ -217,6 +223,14 @@ void SerialComWorker::run()
         {
             msleep(passPauseMs);
             continue;
+        }
+        // The first query after a stream would take the stream's last bytes
+        // for its answer, and every later query the answer before its own.
+        // Commands without an answer ("abort") go out at once.
+        if (command.expectResponse && _streamMayLinger)
+        {
+            discardUntilQuiet(command);
+            _streamMayLinger = false;
         }
         sendCommand(command);
         if (command.expectResponse)
@@ -358,6 +372,31 @@ void SerialComWorker::collectResponse(const tCommand& command)
         emit onResponseReady(false, command.data, QByteArray());
         return;
     }
+}
+
+// Drops what arrives until the line has been quiet for quietLineMs: the
+// bytes the device sent before it stopped streaming.
+void SerialComWorker::discardUntilQuiet(const tCommand& command)
+{
+    QSerialPort* port = _p_port.load();
+    QElapsedTimer timer;
+    timer.start();
+    qint64 dropped = 0;
+    for (;;)
+    {
+        dropped += port->readAll().size();
+        if (timer.elapsed() >= quietLineLimitMs)
+        {
+            appLog.select(Log::Warning) << "the line did not fall quiet after the stream, " << dropped
+                                        << " bytes dropped before " << untilZero(command.data) << std::endl;
+            return;
+        }
+        if (!port->waitForReadyRead(quietLineMs))
+            break;
+    }
+    if (dropped > 0)
+        appLog.select(Log::Debug) << "dropped " << dropped << " bytes of the stream before "
+                                  << untilZero(command.data) << std::endl;
 }
 
 // A port whose device has gone reports a failed wait at once instead of after

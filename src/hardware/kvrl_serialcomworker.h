@@ -104,6 +104,7 @@ private:
     void sendCommand(const tCommand& command);
     void collectResponse(const tCommand& command);
     bool waitForData(int msecs);
+    void discardUntilQuiet(const tCommand& command);
     int gatherReceived();
     void notifyArrival();
     tRtsResult assertRequestToSend();
@@ -135,6 +136,9 @@ private:
     uint32_t _totalErrors = 0;
     uint32_t _passCounter = 0;
     bool _rtsUnsupportedReported = false;
+    // Streaming mode has ended and no query has gone out since: stream bytes
+    // may still be on their way.
+    bool _streamMayLinger = false;
 };
 
 } // namespace kvrl
