@@ -101,14 +101,18 @@ void MainApp::onTimerUpdate()
     }
     else if (_tickAccumulator > connectionCheckMs)
     {
-        if (_deviceReady)
+        // An open whose port dialog runs (this tick comes from its event loop) is left alone.
+        if (!_p_hardware->isOpening())
         {
-            _p_hardware->checkConnection();
-        }
-        else
-        {
-            _p_hardware->reset();
-            _deviceReady = connectHardware();
+            if (_deviceReady)
+            {
+                _p_hardware->checkConnection();
+            }
+            else
+            {
+                _p_hardware->reset();
+                _deviceReady = connectHardware();
+            }
         }
         _tickAccumulator =
             _tickAccumulator <= 2 * connectionCheckMs ? _tickAccumulator - connectionCheckMs : 0;

@@ -146,7 +146,7 @@ void MainApp::onHardwareAlive(bool alive)
         appLog.select(Log::Debug) << "lost connection to device, stop data acquisition" << std::endl;
         onBtnClickedDataAcquisitionStart();
     }
-    else
+    else if (!_p_hardware->isOpening())
     {
         appLog.select(Log::Debug) << "lost connection to device" << std::endl;
         _p_hardware->reset();
