@@ -478,6 +478,12 @@ Versuchen Sie es mit Aus- und wieder Einstecken des Gerätes.</translation>
             <numerusform>Datenerfassung: %n Frames verloren.</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Das Gerät konnte nicht auf die Konfiguration des Projekts eingestellt werden.
+Bitte überprüfen Sie die Abtastrate in der Konfiguration.</source>
+        <translation>Das Gerät konnte nicht auf die Konfiguration des Projekts eingestellt werden.
+Bitte überprüfen Sie die Abtastrate in der Konfiguration.</translation>
+    </message>
 </context>
 <context>
     <name>MainAppClass</name>

@@ -232,8 +232,7 @@ void MainApp::onActionSettings()
         _modified = true;
         updateWindowTitle(_projectFileName, true);
         updateScopeViews();
-        if (_deviceReady && _p_hardware)
-            _p_hardware->configure(_configuration);
+        bringDeviceToProject();
         prepareDataStorage();
     }
 

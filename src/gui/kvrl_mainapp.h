@@ -139,6 +139,14 @@ private:
 
     // Status bar text, icon and tool tip of the hardware status action for the last connection outcome.
     void showConnectionOutcome();
+    // The device samples with the open project's set-up, never an older one. Every change of the
+    // project's set-up comes here: a ready device gets it at once, one that is not connected when it
+    // connects, one that logs or holds logged data once the user has decided about them (start
+    // configures it first if need be). A set-up the device cannot take is shown.
+    void bringDeviceToProject();
+    // Sends the project's set-up to the device; false when it was refused.
+    bool sendProjectToDevice();
+    void reportRefusedConfiguration();
     // Schedules the device data and logging control dialogs for deletion.
     void dropDeviceDialogs();
     ScopeWidget* createScopeView(const Configuration::tChannel& channel);
@@ -185,6 +193,9 @@ private:
     QList<CallbackSampleReceiver*> _sampleReceivers; // not owned
     uint64_t _framesLostShown = 0;                   // the stream's loss count last reported
     uint64_t _framesLostAtRecordingStart = 0;
+    // The device has been configured with the project's set-up since it last changed or the device
+    // last connected.
+    bool _projectSentToDevice = false;
     // The device's dialogs, each only while it runs.
     QDialog* _p_deviceDataDialog = nullptr;
     QDialog* _p_loggingControlDialog = nullptr;

@@ -212,6 +212,11 @@ void MainApp::onBtnClickedDataAcquisitionStart()
                        QMessageBox::NoButton, this);
         onActionHardwareLogger();
     }
+    else if (!_projectSentToDevice && _p_hardware->state() == Hardware::Ready && !sendProjectToDevice())
+    {
+        // Nothing is acquired with an older set-up than the project's.
+        reportRefusedConfiguration();
+    }
     else
     {
         startAcquisition();
@@ -375,6 +380,13 @@ bool MainApp::addSampleReceiver(CallbackSampleReceiver* receiver)
     _sampleReceivers.append(receiver);
     if (_sampleReceivers.size() == 1 && _deviceReady && _acquisitionState != AcquisitionRunning)
     {
+        // A measurement, too, needs the device on the project's set-up.
+        if (!_projectSentToDevice && _p_hardware->state() == Hardware::Ready && !sendProjectToDevice())
+        {
+            appLog.select(Log::Error)
+                << "could not configure the device, invalid configuration!" << std::endl;
+            return true;
+        }
         _p_hardware->startSampling();
         _framesLostShown = _p_hardware->framesLost();
     }

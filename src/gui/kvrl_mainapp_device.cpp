@@ -8,6 +8,7 @@
 #include "kvrl_dialogconfiglogger.h"
 #include "kvrl_dialogoptlogger.h"
 #include "kvrl_log.h"
+#include "kvrl_messagebox.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -27,6 +28,9 @@ const char* const portBusyText = QT_TRANSLATE_NOOP("MainApp", "Kein Zugriff auf 
 const char* const readyText = QT_TRANSLATE_NOOP("MainApp", "Zelquarin-Hardware ist betriebsbereit.");
 const char* const wrongDeviceText =
     QT_TRANSLATE_NOOP("MainApp", "Eine falsche Zelquarin-Hardware wurde gefunden.");
+const char* const refusedConfigurationText = QT_TRANSLATE_NOOP(
+    "MainApp", "Das Gerät konnte nicht auf die Konfiguration des Projekts eingestellt werden.\n"
+               "Bitte überprüfen Sie die Abtastrate in der Konfiguration.");
 
 } // namespace
 
@@ -43,6 +47,7 @@ bool MainApp::connectHardware()
 {
     KVRL_ASSERT(_p_hardware, "hardware was not setup");
     dropDeviceDialogs();
+    _projectSentToDevice = false;
     _deviceReady = _p_hardware->open();
     if (_deviceReady)
         return true;
@@ -102,7 +107,7 @@ void MainApp::onHardwareDeviceResults(bool success, bool logging, Hardware::tDev
         {
             _hardwareStatusText = QCoreApplication::translate("MainApp", readyText);
         }
-        else if (_p_hardware->configure(_configuration))
+        else if (sendProjectToDevice())
         {
             _hardwareStatusText = QCoreApplication::translate("MainApp", readyText);
         }
@@ -110,6 +115,7 @@ void MainApp::onHardwareDeviceResults(bool success, bool logging, Hardware::tDev
         {
             appLog.select(Log::Error)
                 << "could not configure the device, invalid configuration!" << std::endl;
+            _hardwareStatusText = QCoreApplication::translate("MainApp", refusedConfigurationText);
             _deviceReady = false;
         }
     }
@@ -184,6 +190,7 @@ void MainApp::onActionHardwareLogger()
             _modified = true;
             updateWindowTitle(_projectFileName, true);
             updateScopeViews();
+            bringDeviceToProject();
         }
         dialog->deleteLater();
         _p_deviceDataDialog = nullptr;
@@ -199,9 +206,33 @@ void MainApp::onActionHardwareLogger()
         dialog->deleteLater();
     _p_loggingControlDialog = nullptr;
 
-    if (!_p_hardware->configure(_configuration))
+    if (!sendProjectToDevice())
         appLog.select(Log::Error) << "*could not re-configure the device, invalid configuration!"
                                   << std::endl;
+}
+
+void MainApp::bringDeviceToProject()
+{
+    _projectSentToDevice = false;
+    if (!_p_hardware || !_deviceReady || _p_hardware->state() != Hardware::Ready ||
+        _p_hardware->hasLoggedData())
+        return;
+    if (!sendProjectToDevice())
+        reportRefusedConfiguration();
+}
+
+bool MainApp::sendProjectToDevice()
+{
+    _projectSentToDevice = _p_hardware && _p_hardware->configure(_configuration);
+    return _projectSentToDevice;
+}
+
+void MainApp::reportRefusedConfiguration()
+{
+    appLog.select(Log::Error) << "could not configure the device, invalid configuration!" << std::endl;
+    showMessageBox(QMessageBox::Warning, QCoreApplication::translate("QObject", "Achtung"),
+                   QCoreApplication::translate("MainApp", refusedConfigurationText), QMessageBox::NoButton,
+                   this);
 }
 
 } // namespace kvrl

@@ -52,6 +52,7 @@ void MainApp::onActionNew()
     createScopeViews();
     _modified = false;
     updateWindowTitle(_projectFileName, false);
+    bringDeviceToProject();
 }
 
 void MainApp::onActionOpen()
@@ -70,6 +71,7 @@ void MainApp::onActionOpen()
     createScopeViews();
     _modified = false;
     updateWindowTitle(_projectFileName, false);
+    bringDeviceToProject();
 }
 
 void MainApp::onActionOpenRecentFile()
@@ -100,6 +102,7 @@ void MainApp::onActionOpenRecentFile()
     createScopeViews();
     _modified = false;
     updateWindowTitle(_projectFileName, false);
+    bringDeviceToProject();
 }
 
 void MainApp::onActionClearRecentFileList()
@@ -181,6 +184,7 @@ void MainApp::onActionClose()
     createScopeViews();
     _modified = false;
     updateWindowTitle(QString(), false);
+    bringDeviceToProject();
 }
 
 bool MainApp::openProjectFile(const QString& path)
