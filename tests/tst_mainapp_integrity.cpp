@@ -1,10 +1,11 @@
 // The main window on user paths that used to lose data silently: the device follows the open project,
-// and the port choice runs once and holds.
+// nothing takes the device out of sampling unnoticed, and the port choice runs once and holds.
 
 // The tables below are written with plain literals; the program itself keeps every conversion explicit.
 #undef QT_NO_CAST_FROM_ASCII
 
 #include "kvrl_core.h"
+#include "kvrl_datastorage.h"
 #include "kvrl_devdialog.h"
 #include "kvrl_devicerecording.h"
 #include "kvrl_fileio.h"
@@ -35,6 +36,7 @@ const int generousMs = 10000;
 const QString refusedConfigurationText = "Das Gerät konnte nicht auf die Konfiguration des Projekts "
                                          "eingestellt werden.\nBitte überprüfen Sie die Abtastrate in der "
                                          "Konfiguration.";
+const QString deviceStoppedText = "Die Datenerfassung wurde beendet: Das Gerät liefert keine Daten mehr.";
 
 // A project of its own: the listed channels active with their gains, the others inactive.
 QString writeProject(const QString& name, uint32_t rate, const QList<QPair<unsigned, float>>& active)
@@ -126,6 +128,8 @@ private slots:
     void deviceFollowsTheOpenProject_data();
     void deviceFollowsTheOpenProject();
     void refusedConfigurationIsShown();
+    void loggerEntryIsDisabledWhileAcquiring();
+    void deviceLeavingSamplingEndsTheAcquisition();
     void portChoiceRunsOnceAndHolds();
 };
 
@@ -256,6 +260,72 @@ void TestMainAppIntegrity::refusedConfigurationIsShown()
     QVERIFY(!live.hardware().isSampling());
     QTest::qWait(300);
     QVERIFY(!live.commands().contains("init"));
+}
+
+// Regression: Bearbeiten → Aufnahme-Gerät stayed enabled while acquiring; its dialog took the device out
+// of sampling, the views froze and the file stopped growing without a word.
+void TestMainAppIntegrity::loggerEntryIsDisabledWhileAcquiring()
+{
+    LiveWindow live;
+    live.setIdentity(VirtualDevice::IdentityLogger);
+    QVERIFY(live.connect());
+    live.window().saveAnswers.append(GuiTestEnvironment::workPath() + "/logger-entry.kvrl");
+    live.trigger("actionSaveAs");
+    QDir(GuiTestEnvironment::workPath() + "/Traces").removeRecursively();
+    QAction* entry = live.action("actionLoggingDevice");
+    QVERIFY(entry->isVisible() && entry->isEnabled());
+
+    live.trigger("actionAcquisitionStart");
+    live.trigger("actionAcquisitionRecord");
+    QVERIFY(live.window().isRecording());
+    QVERIFY(!entry->isEnabled());
+    QVERIFY(!live.action("hardwareLogger")->isEnabled());
+    live.trigger("actionLoggingDevice");
+
+    // Called all the same, the entry only says that acquisition runs.
+    _driver.answer(QMessageBox::Ok);
+    live.window().onActionHardwareLogger();
+    QCOMPARE(_driver.boxes().size(), 1);
+    QCOMPARE(_driver.boxes()[0].text, QString("Momentan findet eine Datenerfassung statt.\n"
+                                              "Bitte beenden Sie sie zuerst."));
+    QVERIFY(live.hardware().isSampling());
+    const uint64_t samples = live.window().recorder()->samples();
+    QTRY_VERIFY_WITH_TIMEOUT(live.window().recorder()->samples() > samples + 4000, generousMs);
+
+    live.trigger("actionAcquisitionStart");
+    QVERIFY(entry->isEnabled());
+}
+
+// Whatever takes the device out of sampling while the window acquires, the window stops, closes the
+// recording and says why, instead of showing a running acquisition that receives nothing.
+void TestMainAppIntegrity::deviceLeavingSamplingEndsTheAcquisition()
+{
+    LogCapture log;
+    LiveWindow live;
+    QVERIFY(live.connect());
+    live.window().saveAnswers.append(GuiTestEnvironment::workPath() + "/left-sampling.kvrl");
+    live.trigger("actionSaveAs");
+    const QString directory = GuiTestEnvironment::workPath() + "/Traces";
+    QDir(directory).removeRecursively();
+    live.trigger("actionAcquisitionStart");
+    live.trigger("actionAcquisitionRecord");
+    QVERIFY(live.window().isRecording());
+    QTRY_VERIFY_WITH_TIMEOUT(live.window().recorder()->samples() > 1000, generousMs);
+
+    _driver.answer(QMessageBox::Ok);
+    QVERIFY(live.hardware().stopSampling());
+    QTRY_COMPARE_WITH_TIMEOUT(_driver.boxes().size(), 1, generousMs);
+    QCOMPARE(_driver.boxes()[0].icon, QMessageBox::Warning);
+    QCOMPARE(_driver.boxes()[0].text, deviceStoppedText);
+    QVERIFY(live.window().acquisitionState() != MainApp::AcquisitionRunning);
+    QVERIFY(!live.window().isRecording());
+    QVERIFY(live.action("actionAcquisitionStart")->isEnabled());
+    QVERIFY(log.contains("[warning] the device no longer samples, acquisition stopped"));
+
+    const QStringList files = zdfFiles(directory);
+    QCOMPARE(files.size(), 1);
+    const tDeviceRecording recording = readDeviceRecording(files[0], 1000, {1.0f, 1.0f, 1.0f, 1.0f});
+    QVERIFY2(recording.complete(), recording.describe().c_str());
 }
 
 // Regression: with two candidate ports the window's reconnect check ran inside the port dialog and opened

@@ -483,6 +483,10 @@ Bitte überprüfen Sie die Abtastrate in der Konfiguration.</source>
         <translation>The device could not be set up with the project&apos;s configuration.
 Please check the sample rate in the configuration.</translation>
     </message>
+    <message>
+        <source>Die Datenerfassung wurde beendet: Das Gerät liefert keine Daten mehr.</source>
+        <translation>Data acquisition ended: the device no longer delivers data.</translation>
+    </message>
 </context>
 <context>
     <name>MainAppClass</name>

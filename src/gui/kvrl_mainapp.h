@@ -159,6 +159,8 @@ private:
     void reportLostFrames();
     // Ends a recording whose file could not be written completely and says so.
     void abandonFailedRecording();
+    // The device stopped sampling while acquisition ran: stops, closes the recording and says so.
+    void endAcquisitionWithoutDevice();
     void reportRecordingFailure(const QString& path);
     // Logs the frames the stream lost while the recording that just ended ran.
     void logRecordingLoss();

@@ -163,6 +163,9 @@ void MainApp::onHardwareAlive(bool alive)
 void MainApp::onActionHardwareLogger()
 {
     KVRL_ASSERT(_p_hardware, "hardware was not setup");
+    // Its dialogs take the device out of sampling; both entries are disabled while acquisition runs.
+    if (refuseWhileAcquiring())
+        return;
 
     if (_p_hardware->deviceConfiguration().valid())
     {
