@@ -24,6 +24,7 @@ private slots:
     void startNamesFileByPrefixAndStartTime_data();
     void startNamesFileByPrefixAndStartTime();
     void setupCreatesOneDirectoryLevel();
+    void deletedDirectoryIsMadeAgain();
     void setupFileWritesExactlyThatPath();
     void headerIsByteExact();
     void framesAcrossFlushes();
@@ -123,6 +124,29 @@ void TestDataStorage::setupCreatesOneDirectoryLevel()
     QVERIFY(storage.start(firstActive(1), 1000, ""));
     storage.stop();
     QVERIFY(storage.filePath().find("/rec/q-") != std::string::npos);
+}
+
+// Regression: once the recording directory had been deleted (in a file manager, say) every start failed
+// until the program restarted, since a set-up with the same directory only compared the text.
+void TestDataStorage::deletedDirectoryIsMadeAgain()
+{
+    DataStorage storage;
+    QVERIFY(storage.setup(stdPath(QStringLiteral("gone")), "p"));
+    QVERIFY(storage.start(firstActive(1), 1000, ""));
+    storage.stop();
+    QVERIFY(QDir(path(QStringLiteral("gone"))).removeRecursively());
+
+    // Set up again as the main window does before each recording, and also without.
+    QVERIFY(storage.setup(stdPath(QStringLiteral("gone")), "p"));
+    QVERIFY(storage.start(firstActive(1), 1000, ""));
+    storage.stop();
+    QVERIFY(QFileInfo::exists(QString::fromStdString(storage.filePath())));
+    QVERIFY(QDir(path(QStringLiteral("gone"))).removeRecursively());
+    QVERIFY(storage.start(firstActive(1), 1000, ""));
+    storage.stop();
+    QVERIFY(QFileInfo::exists(QString::fromStdString(storage.filePath())));
+    QCOMPARE(QFileInfo(QString::fromStdString(storage.filePath())).absolutePath(),
+             path(QStringLiteral("gone")));
 }
 
 void TestDataStorage::setupFileWritesExactlyThatPath()
@@ -440,8 +464,8 @@ void TestDataStorage::recordingsInOneSecondKeepEachOther()
     QStringList taken;
     for (int second = 0; second < 3; ++second)
     {
-        const QString name = QString::fromStdString(
-            DataStorage::recordingPath(dir.toStdString(), "T", now.addSecs(second)));
+        const QString name =
+            QString::fromStdString(DataStorage::recordingPath(dir.toStdString(), "T", now.addSecs(second)));
         QFile file(name);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("earlier recording");

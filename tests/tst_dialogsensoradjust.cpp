@@ -137,6 +137,7 @@ private slots:
     void fieldsRefuseWhatCannotBeStored();
     void okStoresTheReferencePoints_data();
     void okStoresTheReferencePoints();
+    void numbersBeyondTheFloatRangeFallBack();
     void coincidingReferencesAreRefused_data();
     void coincidingReferencesAreRefused();
     void resetThenOkStoresTheIdentity();
@@ -306,8 +307,12 @@ void TestDialogSensorAdjust::fieldsRefuseWhatCannotBeStored()
 
     retype(edit(&dialog, "lineEditUnit"), "bar,abs;");
     QCOMPARE(text(&dialog, "lineEditUnit"), QString("barabs"));
+    // A decimal comma, as a German desktop has it, is taken as the point; it used to be dropped, which
+    // made 0,5 into 5.
     retype(edit(&dialog, "lineEditRef1"), "0,5");
-    QCOMPARE(text(&dialog, "lineEditRef1"), QString("05"));
+    QCOMPARE(text(&dialog, "lineEditRef1"), QString("0.5"));
+    retype(edit(&dialog, "lineEditRef1"), "1,5e,3");
+    QCOMPARE(text(&dialog, "lineEditRef1"), QString("1.5e3"));
     retype(edit(&dialog, "lineEditRef1"), "-2.5e-1x");
     QCOMPARE(text(&dialog, "lineEditRef1"), QString("-2.5e-1"));
     retype(edit(&dialog, "lineEditTr2"), "abc12");
@@ -376,6 +381,31 @@ void TestDialogSensorAdjust::okStoresTheReferencePoints()
     // The other channels are untouched.
     updateChannel(configuration, 3, [&before](Configuration::tChannel& c) { c = before; });
     QCOMPARE(describe(configuration), untouched);
+}
+
+// Regression: the fields take any exponent, and a number beyond the float range was stored as an infinite
+// reference or value, which made the scaling nan.
+void TestDialogSensorAdjust::numbersBeyondTheFloatRangeFallBack()
+{
+    LogCapture log;
+    SmartPtr<Configuration> configuration = defaultConfiguration();
+    DialogSensorAdjust dialog(nullptr, true);
+    dialog.setChannel(configuration, 2);
+    retype(edit(&dialog, "lineEditRef1"), "0.5");
+    retype(edit(&dialog, "lineEditRef2"), "1e39");
+    retype(edit(&dialog, "lineEditTr1"), "-2e40");
+    retype(edit(&dialog, "lineEditTr2"), "30");
+    button(&dialog, "pushButtonOk")->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+
+    const Configuration::tChannel stored = channel(configuration, 2);
+    QCOMPARE((QList<float>{stored.ref1, stored.ref2, stored.ref1Value, stored.ref2Value}),
+             (QList<float>{0.5f, -1.0f, 1.0f, 30.0f}));
+    float m = 0.0f;
+    float b = 0.0f;
+    QVERIFY(stored.transformation(m, b));
+    QVERIFY(std::isfinite(m) && std::isfinite(b));
+    QCOMPARE(log.count("[warning]"), 2);
 }
 
 void TestDialogSensorAdjust::coincidingReferencesAreRefused_data()

@@ -3,11 +3,17 @@
 
 #include "kvrl_configuration.h"
 #include "kvrl_fileio.h"
+#include "kvrl_filesizelimit.h"
+#include "kvrl_germannumbers.h"
 #include "kvrl_log.h"
+#include "kvrl_testsupport.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <memory>
 #include <sstream>
 
 using kvrl::Configuration;
@@ -52,6 +58,13 @@ private slots:
     void missingMagic();
     void oddInput_data();
     void oddInput();
+    void germanDesktopWritesPoints();
+    void decimalCommaIsRead_data();
+    void decimalCommaIsRead();
+    void unusableNumbersFallBack_data();
+    void unusableNumbersFallBack();
+    void separatorsLeaveNamesAndUnits();
+    void failedWriteKeepsTheOldFile();
 
 private:
     QString write(const QByteArray& content);
@@ -152,7 +165,9 @@ void TestFileIO::unopenableFiles()
 {
     SmartPtr<Configuration> config(new Configuration);
     config->reset();
-    QVERIFY(!FileIO().write(path("no/such/dir/x.kvrl"), config));
+    QString reason;
+    QVERIFY(!FileIO().write(path("no/such/dir/x.kvrl"), config, &reason));
+    QVERIFY(!reason.isEmpty());
     QVERIFY(!FileIO().read(path("missing.kvrl"), config));
     QCOMPARE(config->channelCount(), 8u);
 }
@@ -169,8 +184,8 @@ void TestFileIO::missingMagic()
     kvrl::appLog.removeSink("capture");
     QCOMPARE(config->measurementName, std::string("keep"));
     QCOMPARE(config->channelCount(), 8u);
-    QCOMPARE(QString::fromStdString(log.str()), QStringLiteral("[verbose] invalid file format: ") + file +
-                                                    QStringLiteral("\r\n"));
+    QCOMPARE(QString::fromStdString(log.str()),
+             QStringLiteral("[verbose] invalid file format: ") + file + QStringLiteral("\r\n"));
 }
 
 void TestFileIO::oddInput_data()
@@ -185,40 +200,40 @@ void TestFileIO::oddInput_data()
     const QString inactive = QStringLiteral("No|||1|1|-1|1|-1");
     QTest::newRow("magic only") << QByteArray("@KVRL@\n") << 1000u << 10.0f << QString() << 7u << inactive;
     QTest::newRow("magic with trailing text, CR LF lines")
-        << QByteArray("@KVRL@ made by hand\r\n@SampleRate@ 2000\r\n@MeasurementName@ a b\r\n") << 2000u << 10.0f
-        << QStringLiteral("a b") << 0u << inactive;
-    QTest::newRow("rate 0") << QByteArray("@KVRL@\n@SampleRate@ 0\n") << 1u << 10.0f << QString() << 0u << inactive;
-    QTest::newRow("rate 9000") << QByteArray("@KVRL@\n@SampleRate@ 9000\n") << 4000u << 10.0f << QString() << 0u
-                               << inactive;
+        << QByteArray("@KVRL@ made by hand\r\n@SampleRate@ 2000\r\n@MeasurementName@ a b\r\n") << 2000u
+        << 10.0f << QStringLiteral("a b") << 0u << inactive;
+    QTest::newRow("rate 0") << QByteArray("@KVRL@\n@SampleRate@ 0\n") << 1u << 10.0f << QString() << 0u
+                            << inactive;
+    QTest::newRow("rate 9000") << QByteArray("@KVRL@\n@SampleRate@ 9000\n") << 4000u << 10.0f << QString()
+                               << 0u << inactive;
     QTest::newRow("rate abc") << QByteArray("@KVRL@\n@SampleRate@ abc\n") << 1u << 10.0f << QString() << 0u
                               << inactive;
-    QTest::newRow("time line 0.5") << QByteArray("@KVRL@\n@TimeLine@ 0.5\n") << 1000u << 1.0f << QString() << 0u
-                                   << inactive;
-    QTest::newRow("time line 120") << QByteArray("@KVRL@\n@TimeLine@ 120\n") << 1000u << 50.0f << QString() << 0u
-                                   << inactive;
-    QTest::newRow("comment holding a rate") << QByteArray("@KVRL@\n* @SampleRate@ 500\n") << 1000u << 10.0f
-                                            << QString() << 0u << inactive;
-    QTest::newRow("three fields") << QByteArray("@KVRL@\n@Channel@ 3;Yes;Force\n") << 1000u << 10.0f << QString()
-                                  << 3u << QStringLiteral("Yes|Force||1|1|-1|1|-1");
-    QTest::newRow("eight fields") << QByteArray("@KVRL@\n@Channel@ 2;Yes;F;N;4;0.5;1.5;20\n") << 1000u << 10.0f
-                                  << QString() << 2u << QStringLiteral("Yes|F|N|4|0.5|1.5|1|-1");
+    QTest::newRow("time line 0.5") << QByteArray("@KVRL@\n@TimeLine@ 0.5\n") << 1000u << 1.0f << QString()
+                                   << 0u << inactive;
+    QTest::newRow("time line 120") << QByteArray("@KVRL@\n@TimeLine@ 120\n") << 1000u << 50.0f << QString()
+                                   << 0u << inactive;
+    QTest::newRow("comment holding a rate")
+        << QByteArray("@KVRL@\n* @SampleRate@ 500\n") << 1000u << 10.0f << QString() << 0u << inactive;
+    QTest::newRow("three fields") << QByteArray("@KVRL@\n@Channel@ 3;Yes;Force\n") << 1000u << 10.0f
+                                  << QString() << 3u << QStringLiteral("Yes|Force||1|1|-1|1|-1");
+    QTest::newRow("eight fields") << QByteArray("@KVRL@\n@Channel@ 2;Yes;F;N;4;0.5;1.5;20\n") << 1000u
+                                  << 10.0f << QString() << 2u << QStringLiteral("Yes|F|N|4|0.5|1.5|1|-1");
     QTest::newRow("empty number replaces channel 0")
         << QByteArray("@KVRL@\n@Channel@ ;Yes;zero;V;2;1;-1;1;-1\n") << 1000u << 10.0f << QString() << 0u
         << QStringLiteral("Yes|zero|V|2|1|-1|1|-1");
     QTest::newRow("second line wins completely")
         << QByteArray("@KVRL@\n@Channel@ 4;Yes;first;V;8;2;3;4;5\n@Channel@ 4;No;second\n") << 1000u << 10.0f
         << QString() << 4u << QStringLiteral("No|second||1|1|-1|1|-1");
-    QTest::newRow("channel 9 changes nothing")
-        << QByteArray("@KVRL@\n@Channel@ 9;Yes;nine;V;8;2;3;4;5\n") << 1000u << 10.0f << QString() << 1u
-        << inactive;
+    QTest::newRow("channel 9 changes nothing") << QByteArray("@KVRL@\n@Channel@ 9;Yes;nine;V;8;2;3;4;5\n")
+                                               << 1000u << 10.0f << QString() << 1u << inactive;
     QTest::newRow("negative number ignored")
         << QByteArray("@KVRL@\n@Channel@ -1;Yes;neg\n") << 1000u << 10.0f << QString() << 0u << inactive;
-    QTest::newRow("unreadable numbers read 0")
+    QTest::newRow("unreadable numbers read 0, an unreadable gain 1")
         << QByteArray("@KVRL@\n@Channel@ 5;yes;n;u;x;y;z;v;w\n") << 1000u << 10.0f << QString() << 5u
-        << QStringLiteral("No|n|u|0|0|0|0|0");
+        << QStringLiteral("No|n|u|1|0|0|0|0");
     QTest::newRow("other version still read")
-        << QByteArray("@KVRL@\n@FormatVersion@ 7\n@SampleRate@ 500\n@Unknown@ 3\n") << 500u << 10.0f << QString()
-        << 0u << inactive;
+        << QByteArray("@KVRL@\n@FormatVersion@ 7\n@SampleRate@ 500\n@Unknown@ 3\n") << 500u << 10.0f
+        << QString() << 0u << inactive;
 }
 
 void TestFileIO::oddInput()
@@ -243,6 +258,158 @@ void TestFileIO::oddInput()
     unsigned n = 0;
     for (const Configuration::tChannel& c : config->channels())
         QCOMPARE(c.number, n++);
+}
+
+// Regression: with a German desktop locale the writer put "12,5" into the file, which the reader took for
+// 1 (time line) and 0 (calibration).
+void TestFileIO::germanDesktopWritesPoints()
+{
+    SmartPtr<Configuration> config(new Configuration);
+    config->reset();
+    config->timeLine = 12.5f;
+    Configuration::tChannel ch;
+    config->getChannel(1, ch);
+    ch.ref1 = 0.5f;
+    ch.ref2 = 1.5f;
+    ch.ref1Value = 10.25f;
+    ch.ref2Value = 30.75f;
+    config->setChannel(ch);
+
+    SmartPtr<Configuration> back(new Configuration);
+    QByteArray written;
+    {
+        kvrl::test::GermanNumbers german;
+        QVERIFY2(german.active(), qPrintable(german.problem()));
+        QVERIFY(FileIO().write(path("german.kvrl"), config));
+        written = kvrl::test::readFile(path("german.kvrl"));
+        QVERIFY(FileIO().read(path("german.kvrl"), back));
+    }
+    QVERIFY2(written.contains("\n@TimeLine@ 12.5\n"), written.constData());
+    QVERIFY2(written.contains("\n@Channel@ 1;Yes;ch 1;Volt;1;0.5;1.5;10.25;30.75\n"), written.constData());
+    QCOMPARE(back->timeLine, 12.5f);
+    QCOMPARE(channelText(back, 1), QStringLiteral("Yes|ch 1|Volt|1|0.5|1.5|10.25|30.75"));
+}
+
+void TestFileIO::decimalCommaIsRead_data()
+{
+    QTest::addColumn<bool>("german");
+    QTest::newRow("read under the C locale") << false;
+    QTest::newRow("read under a German locale") << true;
+}
+
+// Files written by the fault above on German desktops are recovered: a comma reads as the decimal point.
+void TestFileIO::decimalCommaIsRead()
+{
+    QFETCH(bool, german);
+    const QString file = write("@KVRL@\n@TimeLine@ 12,5\n"
+                               "@Channel@ 1;Yes;a;V;2;0,5;1,5;10,25;30,75\n"
+                               "@Channel@ 2;Yes;b;V;1;-2,5e-03;1.5;1e+06;-1,0\n");
+    SmartPtr<Configuration> config(new Configuration);
+    std::unique_ptr<kvrl::test::GermanNumbers> locale;
+    if (german)
+    {
+        locale.reset(new kvrl::test::GermanNumbers);
+        QVERIFY2(locale->active(), qPrintable(locale->problem()));
+    }
+    QVERIFY(FileIO().read(file, config));
+    locale.reset();
+    QCOMPARE(config->timeLine, 12.5f);
+    QCOMPARE(channelText(config, 1), QStringLiteral("Yes|a|V|2|0.5|1.5|10.25|30.75"));
+    QCOMPARE(channelText(config, 2), QStringLiteral("Yes|b|V|1|-0.0025|1.5|1e+06|-1"));
+}
+
+void TestFileIO::unusableNumbersFallBack_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<float>("timeLine");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("warning");
+
+    const QString usual = QStringLiteral("Yes|c|V|2|0.5|1.5|10|30");
+    QTest::newRow("time line nan") << QByteArray(
+                                          "@KVRL@\n@TimeLine@ nan\n@Channel@ 3;Yes;c;V;2;0.5;1.5;10;30\n")
+                                   << 10.0f << usual << QStringLiteral("time line");
+    QTest::newRow("time line inf") << QByteArray(
+                                          "@KVRL@\n@TimeLine@ inf\n@Channel@ 3;Yes;c;V;2;0.5;1.5;10;30\n")
+                                   << 10.0f << usual << QStringLiteral("time line");
+    QTest::newRow("time line -inf") << QByteArray(
+                                           "@KVRL@\n@TimeLine@ -inf\n@Channel@ 3;Yes;c;V;2;0.5;1.5;10;30\n")
+                                    << 10.0f << usual << QStringLiteral("time line");
+    QTest::newRow("gain 0") << QByteArray("@KVRL@\n@Channel@ 3;Yes;c;V;0;0.5;1.5;10;30\n") << 10.0f
+                            << QStringLiteral("Yes|c|V|1|0.5|1.5|10|30") << QStringLiteral("gain");
+    QTest::newRow("gain nan") << QByteArray("@KVRL@\n@Channel@ 3;Yes;c;V;nan;0.5;1.5;10;30\n") << 10.0f
+                              << QStringLiteral("Yes|c|V|1|0.5|1.5|10|30") << QStringLiteral("gain");
+    QTest::newRow("gain unreadable") << QByteArray("@KVRL@\n@Channel@ 3;Yes;c;V;high;0.5;1.5;10;30\n")
+                                     << 10.0f << QStringLiteral("Yes|c|V|1|0.5|1.5|10|30")
+                                     << QStringLiteral("gain");
+    QTest::newRow("gain negative") << QByteArray("@KVRL@\n@Channel@ 3;Yes;c;V;-4;0.5;1.5;10;30\n") << 10.0f
+                                   << QStringLiteral("Yes|c|V|1|0.5|1.5|10|30") << QStringLiteral("gain");
+    QTest::newRow("gain inf") << QByteArray("@KVRL@\n@Channel@ 3;Yes;c;V;inf;0.5;1.5;10;30\n") << 10.0f
+                              << QStringLiteral("Yes|c|V|1|0.5|1.5|10|30") << QStringLiteral("gain");
+    QTest::newRow("references nan and inf")
+        << QByteArray("@KVRL@\n@Channel@ 3;Yes;c;V;2;nan;-inf;10;30\n") << 10.0f
+        << QStringLiteral("Yes|c|V|2|1|-1|10|30") << QStringLiteral("reference");
+    QTest::newRow("values nan and inf")
+        << QByteArray("@KVRL@\n@Channel@ 3;Yes;c;V;2;0.5;1.5;inf;NaN\n") << 10.0f
+        << QStringLiteral("Yes|c|V|2|0.5|1.5|1|-1") << QStringLiteral("value");
+    QTest::newRow("values beyond the float range")
+        << QByteArray("@KVRL@\n@Channel@ 3;Yes;c;V;2;0.5;1.5;1e39;-1e39\n") << 10.0f
+        << QStringLiteral("Yes|c|V|2|0.5|1.5|1|-1") << QStringLiteral("value");
+}
+
+// Regression: "@TimeLine@ nan" passed the 1..50 clamp (the scope then never trimmed its history), and a
+// gain of 0 or nan went on into raw headers as -inf, inf or nan.
+void TestFileIO::unusableNumbersFallBack()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(float, timeLine);
+    QFETCH(QString, expected);
+    QFETCH(QString, warning);
+
+    kvrl::test::LogCapture log;
+    SmartPtr<Configuration> config(new Configuration);
+    QVERIFY(FileIO().read(write(content), config));
+    QCOMPARE(config->timeLine, timeLine);
+    QCOMPARE(channelText(config, 3), expected);
+    const int line = log.indexOf(QStringLiteral("[warning]"));
+    QVERIFY2(line >= 0, qPrintable(log.lines().join(QLatin1Char('\n'))));
+    QVERIFY2(log.lines().at(line).contains(warning), qPrintable(log.lines().at(line)));
+    QVERIFY2(log.lines().at(line).contains(path("input.kvrl")), qPrintable(log.lines().at(line)));
+}
+
+// Regression: a name or unit with a comma read from a project file reached raw headers unchanged and
+// shifted their fields. The dialogs refuse both separators while typing; the reader drops them.
+void TestFileIO::separatorsLeaveNamesAndUnits()
+{
+    SmartPtr<Configuration> config(new Configuration);
+    QVERIFY(FileIO().read(write("@KVRL@\n@Channel@ 2;Yes;Kraft, links;k,N;2;1;-1;1;-1\n"), config));
+    QCOMPARE(channelText(config, 2), QStringLiteral("Yes|Kraft links|kN|2|1|-1|1|-1"));
+}
+
+// Regression: the old file was truncated before writing and a failed write was reported as success.
+void TestFileIO::failedWriteKeepsTheOldFile()
+{
+    SmartPtr<Configuration> config(new Configuration);
+    config->reset();
+    config->measurementName = "old";
+    const QString file = path("keep.kvrl");
+    QVERIFY(FileIO().write(file, config));
+    const QByteArray old = kvrl::test::readFile(file);
+    QVERIFY(old.size() > 100);
+
+    config->measurementName = "new";
+    bool written = true;
+    QString reason;
+    {
+        kvrl::test::FileSizeLimit limit(64);
+        QVERIFY(limit.active());
+        written = FileIO().write(file, config, &reason);
+    }
+    QVERIFY(!written);
+    QCOMPARE(reason, qt_error_string(EFBIG));
+    QCOMPARE(kvrl::test::readFile(file), old);
+    QCOMPARE(QDir(_dir.path()).entryList({QStringLiteral("keep*")}, QDir::Files),
+             QStringList{QStringLiteral("keep.kvrl")});
 }
 
 QTEST_GUILESS_MAIN(TestFileIO)

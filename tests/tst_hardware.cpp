@@ -68,6 +68,7 @@ private slots:
     void deviceCheck_data();
     void deviceCheck();
     void severalCandidatesAndARememberedPort();
+    void openRunsOnceAtATimeAndTheChoiceHolds();
     void resetForgetsTheDevice();
     void unplugThroughControlInputAndReplug();
 };
@@ -360,6 +361,69 @@ void TestHardware_::severalCandidatesAndARememberedPort()
     QCOMPARE(hardware.lastPortIndex(), 0);
 }
 
+// Regression: with two candidate ports a second open ran inside the first one's port dialog (the main
+// window's reconnect check fires in its event loop) and left the device NotAvailable; and every reset
+// forgot the user's choice, so each reconnect asked again.
+void TestHardware_::openRunsOnceAtATimeAndTheChoiceHolds()
+{
+    TestDevice device;
+    QVERIFY(device.start());
+    tPortInfo missing;
+    missing.portName = QStringLiteral("/dev/kavrel-no-such-port");
+    TestHardware hardware;
+    hardware.candidates = {missing, device.portInfo()};
+    QSignalSpy results(&hardware, &Hardware::onHardwareDeviceResults);
+
+    // Every port dialog is answered with the device; the first one also tries a second open meanwhile.
+    int dialogs = 0;
+    int nestedOpens = 0;
+    bool nestedOpenStarted = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout,
+                     [&]
+                     {
+                         for (QWidget* widget : QApplication::topLevelWidgets())
+                         {
+                             devdialog* dialog = qobject_cast<devdialog*>(widget);
+                             if (!dialog || !dialog->isVisible() || dialog->property("seen").toBool())
+                                 continue;
+                             dialog->setProperty("seen", true);
+                             ++dialogs;
+                             if (nestedOpens++ == 0)
+                                 nestedOpenStarted = hardware.open();
+                             dialog->findChildren<QRadioButton*>().at(1)->setChecked(true);
+                             dialog->findChild<QPushButton*>(QStringLiteral("pushButtonOk"))->click();
+                         }
+                     });
+    watch.start(20);
+
+    LogCapture log;
+    QVERIFY(hardware.open());
+    QCOMPARE(dialogs, 1);
+    QVERIFY(!nestedOpenStarted);
+    QVERIFY(log.contains(QStringLiteral("[warning] the device is being opened already")));
+    QTRY_COMPARE_WITH_TIMEOUT(results.count(), 1, generousMs);
+    QCOMPARE(results.at(0).at(0).toBool(), true);
+    QCOMPARE(hardware.state(), int(Hardware::Ready));
+
+    // Reconnecting takes the chosen port again without asking.
+    hardware.reset();
+    QVERIFY(hardware.open());
+    QTRY_COMPARE_WITH_TIMEOUT(results.count(), 2, generousMs);
+    QCOMPARE(hardware.state(), int(Hardware::Ready));
+    QCOMPARE(dialogs, 1);
+    QCOMPARE(hardware.lastPortIndex(), 1);
+
+    // Also when the list comes in another order.
+    hardware.reset();
+    hardware.candidates = {device.portInfo(), missing};
+    QVERIFY(hardware.open());
+    QTRY_COMPARE_WITH_TIMEOUT(results.count(), 3, generousMs);
+    QCOMPARE(hardware.state(), int(Hardware::Ready));
+    QCOMPARE(dialogs, 1);
+    QCOMPARE(hardware.lastPortIndex(), 0);
+}
+
 void TestHardware_::resetForgetsTheDevice()
 {
     TestDevice device;
@@ -372,7 +436,8 @@ void TestHardware_::resetForgetsTheDevice()
     hardware.reset();
     QCOMPARE(hardware.state(), int(Hardware::Initial));
     QCOMPARE(hardware.deviceType(), Hardware::DeviceNone);
-    QCOMPARE(hardware.lastPortIndex(), -1);
+    // The port the user chose is kept for the session.
+    QCOMPARE(hardware.lastPortIndex(), 0);
     QVERIFY(hardware.statusText().isEmpty());
     QVERIFY(!hardware.samplingConfiguration().valid());
     QVERIFY(hardware.findChildren<SerialComWorker*>().isEmpty());

@@ -221,10 +221,12 @@ void TestHardwareDownload::downloadWritesEveryStoredFrame()
     QCOMPARE(file.mid(header.size()), download.storedFrames(0, frames));
     checkWholeFile(download.path(), frames);
 
-    // The transport keeps streaming until the next command; its time-outs
-    // now tell that the device has gone quiet.
-    QTRY_VERIFY_WITH_TIMEOUT(alive.count() > 0, generousMs);
-    QCOMPARE(alive.at(0).at(0).toBool(), false);
+    // Regression: the link stayed in streaming mode after the download, so
+    // every 300 ms of silence came as a lost device while it sat in Ready.
+    // Four stream periods pass without one.
+    QTest::qWait(1200);
+    QCOMPARE(alive.count(), 0);
+    QCOMPARE(download.hardware.state(), int(Hardware::Ready));
 }
 
 void TestHardwareDownload::downloadRefused_data()

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 #include <set>
 
@@ -418,6 +419,14 @@ void TestHardwareLogger::decodeConfiguration_data()
                                                      "numChannels=1\nch 0,0,9,1,-2.4,2.4,1,0,1,-1,V,nine,\n")
                                      << QByteArray() << QList<int>{}
                                      << QStringLiteral("decoding device configuration");
+    // Regression: a gain of 0 (a field left empty) reached the configuration and made every sample
+    // infinite; a reference beyond the float range made the scaling nan.
+    QTest::newRow("unusable gain and reference")
+        << handPreamble(keys + "numChannels=2\n"
+                               "ch 0,0,0,,-2.4,2.4,1,0,1e39,-1,V,first,\n"
+                               "ch 1,0,2,4,-0.6,0.6,1,0,1,-1,V,second,\n")
+        << QByteArray() << QList<int>{0, 2}
+        << QStringLiteral("[warning] device configuration, channel 0: gain 0 is unusable, 1 is used");
     QTest::newRow("invalid header") << QByteArray("sampleRate=500\n") << QByteArray() << QList<int>{-1}
                                     << QStringLiteral("[warning] received invalid configuration format");
     QTest::newRow("broken block") << QByteArray("x") << QByteArray("#13abc\r#x") << QList<int>{-1}
@@ -464,6 +473,9 @@ void TestHardwareLogger::decodeConfiguration()
     {
         QCOMPARE(channel.number, number);
         QCOMPARE(channel.active, activeSet.count(int(number)) == 1);
+        QVERIFY(std::isfinite(channel.gain) && channel.gain > 0.0f);
+        for (float value : {channel.ref1, channel.ref2, channel.ref1Value, channel.ref2Value})
+            QVERIFY(std::isfinite(value));
         if (channel.number == 2 && channel.active)
         {
             QCOMPARE(channel.gain, 4.0f);

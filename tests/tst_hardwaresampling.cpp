@@ -3,6 +3,7 @@
 
 #include "kvrl_hardware.h"
 #include "kvrl_logcapture.h"
+#include "kvrl_serialcom.h"
 #include "kvrl_testdevice.h"
 #include "kvrl_testhardware.h"
 
@@ -33,6 +34,7 @@ private slots:
     void startAndStopSampling();
     void samplingRefusedOutsideReady();
     void dataTimeoutMeansNotAlive();
+    void answersAfterAStopAreTheirOwn();
 };
 
 void TestHardwareSampling::configureSendsTheSetUp()
@@ -165,6 +167,51 @@ void TestHardwareSampling::dataTimeoutMeansNotAlive()
     QTRY_VERIFY_WITH_TIMEOUT(alive.count() > 0, generousMs);
     QCOMPARE(alive.at(0).at(0).toBool(), false);
     QCOMPARE(hardware.state(), int(Hardware::Sampling));
+}
+
+// Regression: stream bytes still arriving after a stop were taken as the answer to the next query, and
+// every answer after that belonged to the query before it; a following start of logging then read
+// "wav:preamble:count?" wrongly and failed.
+void TestHardwareSampling::answersAfterAStopAreTheirOwn()
+{
+    // Frames as fast as the line takes them: at the stop the line is full of them, as a USB link's
+    // buffers are.
+    TestDevice device;
+    device.withDevice(
+        [](VirtualDevice& d)
+        {
+            d.setIdentity(VirtualDevice::IdentityLogger);
+            d.stream().setRealTime(false);
+        });
+    TestHardware hardware;
+    QSignalSpy results(&hardware, &Hardware::onHardwareDeviceResults);
+    QVERIFY(hardware.openDevice(device, results));
+    const SmartPtr<Configuration> config = makeConfiguration(
+        4000, {{0, 1.0f}, {1, 1.0f}, {2, 1.0f}, {3, 1.0f}, {4, 1.0f}, {5, 1.0f}, {6, 1.0f}, {7, 1.0f}});
+    QVERIFY(hardware.configure(config));
+    SerialCom* link = hardware.findChild<SerialCom*>();
+    QVERIFY(link);
+
+    for (int round = 0; round < 5; ++round)
+    {
+        QVERIFY(hardware.startSampling());
+        const uint32_t from = device.withDevice([](VirtualDevice& d) { return d.stream().nextIndex(); });
+        QTRY_VERIFY_WITH_TIMEOUT(
+            device.withDevice([from](VirtualDevice& d) { return d.stream().nextIndex() > from + 4000; }),
+            generousMs);
+        QSignalSpy answers(link, &SerialCom::onResponseReady);
+        QVERIFY(hardware.stopSampling());
+        QTRY_COMPARE_WITH_TIMEOUT(answers.count(), 2, generousMs);
+        for (const QList<QVariant>& answer : answers)
+            QCOMPARE(answer, (QList<QVariant>{true, QByteArray("*OPC?"), QByteArray("1")}));
+    }
+
+    QSignalSpy logging(&hardware, &Hardware::onDataLoggingResults);
+    QVERIFY(hardware.startLogging(config, false));
+    QTRY_COMPARE_WITH_TIMEOUT(logging.count(), 1, generousMs);
+    QCOMPARE(logging.at(0).at(0).toBool(), true);
+    QTRY_VERIFY_WITH_TIMEOUT(device.withDevice([](VirtualDevice& d) { return d.logger().isLogging(); }),
+                             generousMs);
 }
 
 QTEST_MAIN(TestHardwareSampling)

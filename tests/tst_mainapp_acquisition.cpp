@@ -269,7 +269,7 @@ void TestMainAppAcquisition::startAndStopToggleTheActions()
     QVERIFY(LiveWindow::showsIcon(record, ":/MainApp/pix/record.png"));
     QVERIFY(!settings->isEnabled());
     QVERIFY(!logger->isEnabled());
-    QVERIFY(live.action("actionLoggingDevice")->isEnabled());
+    QVERIFY(!live.action("actionLoggingDevice")->isEnabled());
     QCOMPARE(live.status(), QString("Datenerfassung wurde gestartet."));
     QTRY_VERIFY_WITH_TIMEOUT(live.streaming(), generousMs);
 
@@ -285,6 +285,7 @@ void TestMainAppAcquisition::startAndStopToggleTheActions()
     QVERIFY(!record->isEnabled());
     QVERIFY(settings->isEnabled());
     QVERIFY(logger->isEnabled());
+    QVERIFY(live.action("actionLoggingDevice")->isEnabled());
     QCOMPARE(live.status(), QString("Datenerfassung wurde angehalten."));
     QTRY_VERIFY_WITH_TIMEOUT(!live.streaming(), generousMs);
     QVERIFY(!live.window().isRecording());

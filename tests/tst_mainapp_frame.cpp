@@ -48,8 +48,8 @@ private slots:
 
     void languageSwitch();
     void languageEntriesFollowTheStoredLanguage();
-    void quitStoresNothingCloseStoresSettings_data();
-    void quitStoresNothingCloseStoresSettings();
+    void quitAndCloseStoreSettings_data();
+    void quitAndCloseStoreSettings();
     void quitQuestionOnClose_data();
     void quitQuestionOnClose();
     void quitQuestionOnQuit_data();
@@ -129,14 +129,16 @@ void TestMainAppFrame::languageEntriesFollowTheStoredLanguage()
     child<QAction>(window, "actionGerman")->trigger();
 }
 
-void TestMainAppFrame::quitStoresNothingCloseStoresSettings_data()
+void TestMainAppFrame::quitAndCloseStoreSettings_data()
 {
     QTest::addColumn<bool>("quit");
-    QTest::newRow("quit stores nothing") << true;
-    QTest::newRow("close stores language and recent files") << false;
+    QTest::newRow("quit (Ctrl+Q)") << true;
+    QTest::newRow("closing the window") << false;
 }
 
-void TestMainAppFrame::quitStoresNothingCloseStoresSettings()
+// Regression: Beenden (Ctrl+Q) stored nothing, so the recent files and the language were lost and the next
+// start did not reopen the last project.
+void TestMainAppFrame::quitAndCloseStoreSettings()
 {
     QFETCH(bool, quit);
     {
@@ -149,23 +151,15 @@ void TestMainAppFrame::quitStoresNothingCloseStoresSettings()
             QVERIFY(window.close());
     }
 
-    if (quit)
-    {
-        QVERIFY(!storedLanguage().isValid());
-        QVERIFY(storedRecentFiles().isEmpty());
-    }
-    else
-    {
-        QCOMPARE(storedLanguage().toString(), QStringLiteral("en"));
-        QCOMPARE(storedRecentFiles(), QStringList{_steps.p1()});
-    }
+    QCOMPARE(storedLanguage().toString(), QStringLiteral("en"));
+    QCOMPARE(storedRecentFiles(), QStringList{_steps.p1()});
 
-    // The next start comes up in the stored language.
+    // The next start comes up in the stored language with the last project.
     TestMainApp next;
-    QCOMPARE(Core::instance().localization(), quit ? Core::LocalizationGerman : Core::LocalizationEnglish);
-    QCOMPARE(child<QAction>(next, "actionEnglish")->isChecked(), !quit);
-    QCOMPARE(child<QMenu>(next, "menuDatei")->title(),
-             quit ? QStringLiteral("Datei") : QStringLiteral("File"));
+    QCOMPARE(Core::instance().localization(), Core::LocalizationEnglish);
+    QVERIFY(child<QAction>(next, "actionEnglish")->isChecked());
+    QCOMPARE(child<QMenu>(next, "menuDatei")->title(), QStringLiteral("File"));
+    QCOMPARE(next.projectFileName(), _steps.p1());
 }
 
 void TestMainAppFrame::quitQuestionOnClose_data()
@@ -227,7 +221,8 @@ void TestMainAppFrame::quitQuestionOnQuit()
     QCOMPARE(result, quits ? 0 : -1);
     QCOMPARE(_driver.boxes().size(), 1);
     QCOMPARE(_driver.boxes()[0].text, quitQuestion);
-    QVERIFY(!storedLanguage().isValid());
+    // Only a quit that goes through stores the settings.
+    QCOMPARE(storedLanguage().isValid(), quits);
 }
 
 void TestMainAppFrame::messageBox_data()

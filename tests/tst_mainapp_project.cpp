@@ -6,10 +6,14 @@
 
 #include "kvrl_core.h"
 #include "kvrl_fileio.h"
+#include "kvrl_filesizelimit.h"
 #include "kvrl_guitestenv.h"
 #include "kvrl_mainappfixture.h"
 #include "kvrl_modaldriver.h"
+#include "kvrl_scopewidget.h"
+#include "kvrl_testsupport.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QGroupBox>
 #include <QLCDNumber>
@@ -57,6 +61,9 @@ private slots:
     void saveExtension_data();
     void saveExtension();
     void saveAfterOpenWritesBackWithoutDialog();
+    void failedSaveKeepsTheOldFileAndSaysWhy();
+    void sensorScalingMarksTheProjectModified_data();
+    void sensorScalingMarksTheProjectModified();
     void recentFilesKeepTenNewestFirst();
     void missingRecentFileIsRemoved();
     void discardQuestion_data();
@@ -275,8 +282,12 @@ void TestMainAppProject::saveExtension_data()
 
     QTest::newRow("no dot anywhere gets the extension") << "$DIR/test"
                                                         << "$DIR/test.kvrl";
-    QTest::newRow("a dot in a directory counts") << "$DIR/my.data/test"
-                                                 << "$DIR/my.data/test";
+    // Regression: a dot anywhere in the path kept the extension off ("test" in /home/jan.doe), and the
+    // open dialog's filter then hid the file.
+    QTest::newRow("a dot in a directory does not count") << "$DIR/my.data/test"
+                                                         << "$DIR/my.data/test.kvrl";
+    QTest::newRow("a dot in the file name keeps it") << "$DIR/my.data/test.v2"
+                                                     << "$DIR/my.data/test.v2";
     QTest::newRow("own extension kept") << "$DIR/test.txt"
                                         << "$DIR/test.txt";
     QTest::newRow("upper-case extension kept") << "$DIR/TEST.KVRL"
@@ -287,8 +298,6 @@ void TestMainAppProject::saveExtension()
 {
     QFETCH(QString, chosen);
     QFETCH(QString, written);
-    if (GuiTestEnvironment::workPath().contains(QLatin1Char('.')))
-        QSKIP("the temporary directory's path contains a dot");
     QVERIFY(QDir().mkpath(_steps.expand(QStringLiteral("$DIR/my.data"))));
     QFile::remove(_steps.expand(written));
 
@@ -299,6 +308,88 @@ void TestMainAppProject::saveExtension()
     QCOMPARE(window.projectFileName(), _steps.expand(written));
     QVERIFY(QFileInfo::exists(_steps.expand(written)));
     QCOMPARE(window.recentFiles().value(0), _steps.expand(written));
+}
+
+// Regression: with every write failing the status bar said the file was saved, the project was marked
+// saved, and the file on disk was empty.
+void TestMainAppProject::failedSaveKeepsTheOldFileAndSaysWhy()
+{
+    const QString path = writeProject(QStringLiteral("keep-on-failure.kvrl"));
+    const QByteArray old = readFile(path);
+    TestMainApp window;
+    _steps.run(window, QStringLiteral("open>") + path);
+    _steps.makeModified(window);
+    window.configuration()->measurementName = "changed";
+    QVERIFY(window.windowTitle().endsWith(QLatin1Char('*')));
+
+    _driver.answer(QMessageBox::Ok);
+    {
+        FileSizeLimit limit(64);
+        QVERIFY(limit.active());
+        window.onActionSave();
+    }
+    QCOMPARE(_driver.boxes().size(), 1);
+    const ModalDriver::tMessageBox box = _driver.boxes().at(0);
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QVERIFY2(box.text.startsWith(QStringLiteral("Datei konnte nicht gespeichert werden.")),
+             qPrintable(box.text));
+    QVERIFY2(box.text.contains(path), qPrintable(box.text));
+    // The reason the system gave follows the name.
+    QVERIFY2(box.text.section(path, 1).trimmed().size() > 0, qPrintable(box.text));
+
+    QCOMPARE(readFile(path), old);
+    QVERIFY(window.isModified());
+    QVERIFY(window.windowTitle().endsWith(QLatin1Char('*')));
+    QVERIFY(window.statusBar()->currentMessage() != QStringLiteral("Datei wurde erfolgreich gespeichert."));
+
+    // Once writing works again the same save goes through.
+    window.onActionSave();
+    QVERIFY(!window.isModified());
+    QVERIFY(readFile(path).contains("@MeasurementName@ changed\n"));
+}
+
+void TestMainAppProject::sensorScalingMarksTheProjectModified_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("modified");
+    QTest::newRow("OK") << "pushButtonOk" << true;
+    QTest::newRow("Cancel") << "pushButtonCancel" << false;
+}
+
+// Regression: an accepted sensor scaling left the project unmodified, so closing or quitting lost the
+// calibration without a question.
+void TestMainAppProject::sensorScalingMarksTheProjectModified()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, modified);
+
+    TestMainApp window;
+    _steps.run(window, QStringLiteral("open>$P1"));
+    QVERIFY(!window.isModified());
+    QVERIFY(!window.scopeViews().isEmpty());
+    kvrl::ScopeWidget* view = window.scopeViews().at(1);
+    _driver.onNext(
+        [button](QWidget* modal)
+        {
+            const char* fields[] = {"lineEditRef1", "lineEditRef2", "lineEditTr1", "lineEditTr2"};
+            const char* texts[] = {"0.5", "1.5", "10", "30"};
+            for (int i = 0; i < 4; ++i)
+                modal->findChild<QLineEdit*>(QString::fromLatin1(fields[i]))
+                    ->setText(QString::fromLatin1(texts[i]));
+            modal->findChild<QPushButton*>(button)->click();
+        });
+    view->findChild<QAbstractButton*>(QStringLiteral("checkBoxSensorAdjust"))->click();
+    QCOMPARE(_driver.pending(), 0);
+
+    QCOMPARE(window.isModified(), modified);
+    QCOMPARE(window.windowTitle().endsWith(QLatin1Char('*')), modified);
+    // Closing asks before a calibration is lost.
+    if (modified)
+    {
+        _driver.answer(QMessageBox::No);
+        QVERIFY(!window.close());
+        QCOMPARE(_driver.boxes().size(), 1);
+    }
 }
 
 void TestMainAppProject::saveAfterOpenWritesBackWithoutDialog()

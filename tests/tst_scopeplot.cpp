@@ -1,6 +1,7 @@
 // The scope chart: folding samples into pixel columns, the raw history, the
 // automatic value range, the mouse, resizing and what the graph paints.
 
+#include "kvrl_germannumbers.h"
 #include "kvrl_scopefixture.h"
 #include "kvrl_scopegraph.h"
 #include "kvrl_scopeplot.h"
@@ -10,6 +11,7 @@
 #include <QWheelEvent>
 #include <QtTest>
 
+#include <limits>
 #include <memory>
 
 using namespace kvrl;
@@ -92,6 +94,7 @@ private slots:
     void sampleRateAndTimeLineLimits_data();
     void sampleRateAndTimeLineLimits();
     void newPlotDefaults();
+    void valueLabelsWriteTheDecimalPoint();
     void columnsFollowRateTimeLineAndWidth_data();
     void columnsFollowRateTimeLineAndWidth();
     void columnsOfARampCoverTheirSamplesWithoutGaps();
@@ -125,6 +128,8 @@ void TestScopePlot::sampleRateAndTimeLineLimits_data()
     QTest::newRow("in range") << 2000u << 2.5f << 2000u << 2.5f;
     QTest::newRow("0.05 s is 0.1 s") << 1000u << 0.05f << 1000u << 0.1f;
     QTest::newRow("negative time line") << 1000u << -3.0f << 1000u << 0.1f;
+    // Regression: a nan time line passed the limit, and the view never trimmed its history.
+    QTest::newRow("nan time line") << 1000u << std::numeric_limits<float>::quiet_NaN() << 1000u << 0.1f;
 }
 
 void TestScopePlot::sampleRateAndTimeLineLimits()
@@ -141,6 +146,25 @@ void TestScopePlot::sampleRateAndTimeLineLimits()
     QCOMPARE(f.plot->xAxis->range().lower, -static_cast<double>(expectedTimeLine));
     QCOMPARE(f.plot->xAxis->range().upper, 0.0);
     QCOMPARE(f.plot->samplesPerColumn(), static_cast<float>(expectedRate) * expectedTimeLine / 400.0f);
+}
+
+// The views write numbers as the dialogs take them, with a point, whatever the desktop's language.
+void TestScopePlot::valueLabelsWriteTheDecimalPoint()
+{
+    kvrl::test::GermanNumbers german;
+    QVERIFY2(german.active(), qPrintable(german.problem()));
+    ScopePlot plot;
+    plot.resize(400, 300);
+    plot.setAutoRange(false);
+    plot.setValueRange(-1.5f, 1.5f);
+    plot.replot();
+    const QVector<QString> labels = plot.yAxis->tickVectorLabels();
+    QVERIFY(!labels.isEmpty());
+    for (const QString& label : labels)
+    {
+        QVERIFY2(!label.contains(QLatin1Char(',')), qPrintable(label));
+        QVERIFY2(label.contains(QLatin1Char('.')), qPrintable(label));
+    }
 }
 
 void TestScopePlot::newPlotDefaults()

@@ -8,6 +8,7 @@
 #include "kvrl_testdevice.h"
 
 #include <QElapsedTimer>
+#include <QMetaEnum>
 #include <QSignalSpy>
 #include <QThread>
 #include <QtTest>
@@ -61,6 +62,8 @@ private slots:
     void rtsProbeRunsOnTheFirstPass();
     void rtsProbeFindsAnUnpluggedDevice();
     void rtsProbeDisabled();
+    void rtsRefusals_data();
+    void rtsRefusals();
     void openTwice();
     void withoutWorker();
     void unopenablePort();
@@ -376,6 +379,40 @@ void TestSerialCom::rtsProbeDisabled()
     QTest::qWait(2000);
     QVERIFY(!link.isDeviceLost());
     QCOMPARE(log.count(QStringLiteral("Lost Device (1)")), 0);
+}
+
+void TestSerialCom::rtsRefusals_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("gone");
+
+    // A port without modem lines (a pseudo-terminal) refuses every RTS request while its device is there.
+    QTest::newRow("unsupported operation") << int(QSerialPort::UnsupportedOperationError) << false;
+    const QSerialPort::SerialPortError losses[] = {QSerialPort::NoError,
+                                                   QSerialPort::DeviceNotFoundError,
+                                                   QSerialPort::PermissionError,
+                                                   QSerialPort::OpenError,
+                                                   QSerialPort::ParityError,
+                                                   QSerialPort::FramingError,
+                                                   QSerialPort::BreakConditionError,
+                                                   QSerialPort::WriteError,
+                                                   QSerialPort::ReadError,
+                                                   QSerialPort::ResourceError,
+                                                   QSerialPort::UnknownError,
+                                                   QSerialPort::TimeoutError,
+                                                   QSerialPort::NotOpenError};
+    const QMetaEnum names = QMetaEnum::fromType<QSerialPort::SerialPortError>();
+    for (QSerialPort::SerialPortError error : losses)
+        QTest::newRow(names.valueToKey(error)) << int(error) << true;
+}
+
+// Regression: only a short list of errors counted as a lost device, every other refusal as present.
+void TestSerialCom::rtsRefusals()
+{
+    QFETCH(int, error);
+    QFETCH(bool, gone);
+    QCOMPARE(SerialComWorker::rtsRefusalMeansDeviceGone(static_cast<QSerialPort::SerialPortError>(error)),
+             gone);
 }
 
 void TestSerialCom::openTwice()

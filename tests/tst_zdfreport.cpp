@@ -127,8 +127,8 @@ void TestZdfReport::infoFigures()
         const double gain = c[QStringLiteral("gain")].toDouble();
         // The range is the converter's, at the channel's gain, as the
         // header writes it with six digits.
-        QCOMPARE(c[QStringLiteral("yMax")].toDouble(),
-                 std::stod(QString::number(2.4 / gain, 'g', 6).toStdString()));
+        // (Read back by Qt, not std::stod, which takes a German desktop's comma.)
+        QCOMPARE(c[QStringLiteral("yMax")].toDouble(), QString::number(2.4 / gain, 'g', 6).toDouble());
         QCOMPARE(c[QStringLiteral("yMin")].toDouble(), -c[QStringLiteral("yMax")].toDouble());
         if (!download)
         {

@@ -486,6 +486,16 @@ Versuchen Sie es mit Aus- und wieder Einstecken des Gerätes.</translation>
             <numerusform>Datenerfassung: %n Frames verloren.</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Das Gerät konnte nicht auf die Konfiguration des Projekts eingestellt werden.
+Bitte überprüfen Sie die Abtastrate in der Konfiguration.</source>
+        <translation>Das Gerät konnte nicht auf die Konfiguration des Projekts eingestellt werden.
+Bitte überprüfen Sie die Abtastrate in der Konfiguration.</translation>
+    </message>
+    <message>
+        <source>Die Datenerfassung wurde beendet: Das Gerät liefert keine Daten mehr.</source>
+        <translation>Die Datenerfassung wurde beendet: Das Gerät liefert keine Daten mehr.</translation>
+    </message>
 </context>
 <context>
     <name>MainAppClass</name>

@@ -485,6 +485,16 @@ Try to re-plug the device.</translation>
             <numerusform>Data acquisition: %n frames lost.</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Das Gerät konnte nicht auf die Konfiguration des Projekts eingestellt werden.
+Bitte überprüfen Sie die Abtastrate in der Konfiguration.</source>
+        <translation>The device could not be set up with the project&apos;s configuration.
+Please check the sample rate in the configuration.</translation>
+    </message>
+    <message>
+        <source>Die Datenerfassung wurde beendet: Das Gerät liefert keine Daten mehr.</source>
+        <translation>Data acquisition ended: the device no longer delivers data.</translation>
+    </message>
 </context>
 <context>
     <name>MainAppClass</name>

@@ -2,8 +2,11 @@
 
 #include "kvrl_log.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <locale>
+#include <sstream>
 
 namespace kvrl
 {
@@ -30,6 +33,49 @@ bool Configuration::tChannel::referenceValues(float scal, float intercept, float
     ref1Value = scal * ref1 + intercept;
     ref2Value = scal * ref2 + intercept;
     return true;
+}
+
+namespace
+{
+
+// Numbers in log texts read the same whatever the locale.
+std::string numberText(float value)
+{
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << value;
+    return text.str();
+}
+
+void replaceIfUnusable(float& value, bool usable, float fallback, const char* what,
+                       std::vector<std::string>& replaced)
+{
+    if (usable)
+        return;
+    replaced.push_back(std::string(what) + " " + numberText(value) + " is unusable, " + numberText(fallback) +
+                       " is used");
+    value = fallback;
+}
+
+} // namespace
+
+std::vector<std::string> Configuration::tChannel::replaceUnusableNumbers()
+{
+    const tChannel defaults;
+    std::vector<std::string> replaced;
+    replaceIfUnusable(gain, std::isfinite(gain) && gain > 0.0f, defaults.gain, "gain", replaced);
+    replaceIfUnusable(ref1, std::isfinite(ref1), defaults.ref1, "reference 1", replaced);
+    replaceIfUnusable(ref2, std::isfinite(ref2), defaults.ref2, "reference 2", replaced);
+    replaceIfUnusable(ref1Value, std::isfinite(ref1Value), defaults.ref1Value, "value 1", replaced);
+    replaceIfUnusable(ref2Value, std::isfinite(ref2Value), defaults.ref2Value, "value 2", replaced);
+    return replaced;
+}
+
+std::string Configuration::withoutFieldSeparators(std::string text)
+{
+    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == ';' || c == ','; }),
+               text.end());
+    return text;
 }
 
 void Configuration::clear()
@@ -59,7 +105,8 @@ void Configuration::addChannel(const tChannel& channel)
 {
     if (_channels.size() >= maxChannels)
     {
-        appLog.select(Log::Warning) << "ignore channel definition, max count of channels reached!" << std::endl;
+        appLog.select(Log::Warning) << "ignore channel definition, max count of channels reached!"
+                                    << std::endl;
         return;
     }
     _channels.push_back(channel);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <list>
 #include <string>
+#include <vector>
 
 namespace kvrl
 {
@@ -35,9 +36,20 @@ public:
         // The physical values at ref1 and ref2 of the line scal * x + intercept.
         static bool referenceValues(float scal, float intercept, float ref1, float ref2, float& ref1Value,
                                     float& ref2Value);
+
+        // Puts the default back for every number the channel cannot work with: a gain that is not a
+        // finite number above 0 becomes 1, a reference voltage or physical value that is not finite
+        // its default. Returns one text per number replaced, such as "gain 0 is unusable, 1 is used",
+        // for the caller's log line.
+        std::vector<std::string> replaceUnusableNumbers();
     };
 
     static constexpr unsigned maxChannels = 8;
+
+    // A channel name or unit without ";" and ",": the project file separates
+    // its channel fields with the one and raw data headers with the other,
+    // both unquoted, so either would shift the fields on the next read.
+    static std::string withoutFieldSeparators(std::string text);
 
     Configuration() = default;
     ~Configuration() override = default;

@@ -33,20 +33,21 @@ bool DataStorage::setup(const std::string& directory, const std::string& prefix)
     }
     _state = StateNotSetUp;
     _name = prefix;
-    if (directory == _directory)
-    {
-        _state = StateReady;
-        return true;
-    }
+    // The same directory as before may have been deleted meanwhile: it is
+    // looked at again, not only its name. No directory stays none.
+    if (!(directory.empty() && _directory.empty()) && !makeDirectory(directory))
+        return false;
+    _directory = directory;
+    _state = StateReady;
+    return true;
+}
 
+bool DataStorage::makeDirectory(const std::string& directory)
+{
     // One level only: a missing parent is not created.
     const QString path = QString::fromUtf8(directory.c_str());
     if (!path.isEmpty() && (QFileInfo(path).isDir() || QDir().mkdir(path)))
-    {
-        _directory = directory;
-        _state = StateReady;
         return true;
-    }
     appLog.select(Log::Warning) << "could not create directory for data storage: " << directory << std::endl;
     return false;
 }
@@ -99,6 +100,10 @@ bool DataStorage::start(const std::list<Configuration::tChannel>& channels, int 
     _failed = false;
     _staging.clear();
 
+    // A recording directory deleted since the set-up (in a file manager, say)
+    // is made again rather than failing every start until a restart.
+    if (!_directory.empty() && !makeDirectory(_directory))
+        return false;
     _path = _directory.empty() ? _name : freeRecordingPath(recordingPath(_directory, _name, startTime()));
 
     auto* file = new tOutputFile();
@@ -223,8 +228,8 @@ std::string DataStorage::freeRecordingPath(const std::string& path)
         std::string candidate = stem + "_" + std::to_string(counter) + ".zdf";
         if (!std::filesystem::exists(std::filesystem::u8path(candidate), error))
         {
-            appLog.select(Log::Warning) << "recording file name already taken, recording to " << candidate
-                                        << std::endl;
+            appLog.select(Log::Warning)
+                << "recording file name already taken, recording to " << candidate << std::endl;
             return candidate;
         }
     }

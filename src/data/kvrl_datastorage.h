@@ -120,6 +120,8 @@ private:
     static tDeviceInfo deviceInfo();
     static QDateTime startTime();
     static std::string freeRecordingPath(const std::string& path);
+    // The directory exists afterwards, made if it was missing (one level); false, logged, if it cannot be.
+    static bool makeDirectory(const std::string& directory);
 
     bool writeHeader(const std::list<Configuration::tChannel>& channels, const std::string& name,
                      const tDeviceInfo& device);

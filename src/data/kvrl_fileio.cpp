@@ -4,10 +4,13 @@
 #include "kvrl_log.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QStringList>
 #include <QTextStream>
 
-#include <cstdio>
+#include <cerrno>
+#include <cmath>
+#include <limits>
 #include <map>
 
 namespace kvrl
@@ -31,13 +34,6 @@ QString valueAfter(const QString& line, const QString& tag)
     return line.mid(line.indexOf(tag) + tag.size() + 1);
 }
 
-float toFloatOrZero(const QString& text)
-{
-    bool ok = false;
-    const float value = text.trimmed().toFloat(&ok);
-    return ok ? value : 0.0f;
-}
-
 Configuration::tChannel defaultChannel(uint32_t number)
 {
     Configuration::tChannel channel;
@@ -47,18 +43,41 @@ Configuration::tChannel defaultChannel(uint32_t number)
 
 } // namespace
 
-QString FileIO::formatFloat(double value)
+float FileIO::parseFloat(const QString& text)
 {
-    char text[32];
-    std::snprintf(text, sizeof(text), "%g", value);
-    return QString::fromLatin1(text);
+    // Files saved on German desktops by earlier versions carry a decimal
+    // comma; a number field never holds a comma otherwise.
+    QString number = text.trimmed();
+    number.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double value = number.toDouble(&ok);
+    if (!ok && !std::isinf(value))
+        return 0.0f;
+    if (value > std::numeric_limits<float>::max())
+        return std::numeric_limits<float>::infinity();
+    if (value < -std::numeric_limits<float>::max())
+        return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(value);
 }
 
-bool FileIO::write(const QString& path, SmartPtr<Configuration> configuration)
+QString FileIO::formatFloat(double value)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate))
+    // Not the C library's printf: its decimal separator follows the
+    // desktop's locale, and a file must read the same everywhere.
+    return QString::number(value, 'g', 6);
+}
+
+bool FileIO::write(const QString& path, SmartPtr<Configuration> configuration, QString* error)
+{
+    // Written beside the file and renamed over it once complete: a failure
+    // anywhere leaves the previous file as it was.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+    {
+        if (error)
+            *error = file.errorString();
         return false;
+    }
 
     QTextStream out(&file);
     out.setCodec("UTF-8");
@@ -84,7 +103,26 @@ bool FileIO::write(const QString& path, SmartPtr<Configuration> configuration)
             out << channelTag << ' ' << fields.join(QLatin1Char(';')) << '\n';
         }
     }
+    errno = 0;
     out.flush();
+    // The commit does not notice when the file's own buffer cannot be
+    // written (a full disk): that is flushed and checked here. The reason is
+    // the system's; the file reports an unknown error for a write cut short.
+    if (out.status() != QTextStream::Ok || !file.flush() || file.error() != QFileDevice::NoError)
+    {
+        const int code = errno;
+        if (error)
+            *error = code != 0 ? qt_error_string(code) : file.errorString();
+        // Not committed, the temporary file goes with the object.
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit())
+    {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
     return true;
 }
 
@@ -128,7 +166,8 @@ bool FileIO::read(const QString& path, SmartPtr<Configuration> configuration)
 
         if (line.contains(QLatin1String(measurementNameTag)))
         {
-            configuration->measurementName = valueAfter(line, QLatin1String(measurementNameTag)).toStdString();
+            configuration->measurementName =
+                valueAfter(line, QLatin1String(measurementNameTag)).toStdString();
         }
         else if (line.contains(QLatin1String(storageDirTag)))
         {
@@ -145,8 +184,18 @@ bool FileIO::read(const QString& path, SmartPtr<Configuration> configuration)
         }
         else if (line.contains(QLatin1String(timeLineTag)))
         {
-            float timeLine = toFloatOrZero(valueAfter(line, QLatin1String(timeLineTag)));
-            if (timeLine < 1.0f)
+            const QString text = valueAfter(line, QLatin1String(timeLineTag));
+            float timeLine = parseFloat(text);
+            // nan would pass the limits below, and a view with it never
+            // trims its history.
+            if (!std::isfinite(timeLine))
+            {
+                timeLine = Configuration().timeLine;
+                appLog.select(Log::Warning)
+                    << path.toStdString() << ": time line " << text.trimmed().toStdString()
+                    << " is unusable, " << timeLine << " is used" << std::endl;
+            }
+            else if (timeLine < 1.0f)
                 timeLine = 1.0f;
             else if (timeLine > 50.0f)
                 timeLine = 50.0f;
@@ -161,22 +210,29 @@ bool FileIO::read(const QString& path, SmartPtr<Configuration> configuration)
             Configuration::tChannel channel = defaultChannel(static_cast<uint32_t>(number));
             if (fields.size() >= 2)
                 channel.active = fields.at(1) == QLatin1String("Yes");
+            // The dialogs refuse separators while typing; a file edited by
+            // hand may hold them all the same.
             if (fields.size() >= 3)
-                channel.name = fields.at(2).toStdString();
+                channel.name = Configuration::withoutFieldSeparators(fields.at(2).toStdString());
             if (fields.size() >= 4)
-                channel.unit = fields.at(3).toStdString();
+                channel.unit = Configuration::withoutFieldSeparators(fields.at(3).toStdString());
             if (fields.size() >= 5)
-                channel.gain = toFloatOrZero(fields.at(4));
+                channel.gain = parseFloat(fields.at(4));
             if (fields.size() >= 7)
             {
-                channel.ref1 = toFloatOrZero(fields.at(5));
-                channel.ref2 = toFloatOrZero(fields.at(6));
+                channel.ref1 = parseFloat(fields.at(5));
+                channel.ref2 = parseFloat(fields.at(6));
             }
             if (fields.size() >= 9)
             {
-                channel.ref1Value = toFloatOrZero(fields.at(7));
-                channel.ref2Value = toFloatOrZero(fields.at(8));
+                channel.ref1Value = parseFloat(fields.at(7));
+                channel.ref2Value = parseFloat(fields.at(8));
             }
+            // A gain of 0 or nan would put -inf, inf or nan into raw data
+            // headers; the defaults take the place of such numbers.
+            for (const std::string& replaced : channel.replaceUnusableNumbers())
+                appLog.select(Log::Warning)
+                    << path.toStdString() << ": channel " << channel.number << ": " << replaced << std::endl;
             // Numbers from 8 on are kept aside and never reach the configuration.
             channels[channel.number] = channel;
         }

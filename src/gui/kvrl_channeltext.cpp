@@ -1,5 +1,7 @@
 #include "kvrl_channeltext.h"
 
+#include "kvrl_configuration.h"
+
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 
@@ -11,11 +13,11 @@ QValidator* channelTextValidator(QObject* parent)
     return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[^;,]*")), parent);
 }
 
-std::string channelText(QString text)
+std::string channelText(const QString& text)
 {
-    text.remove(QRegularExpression(QStringLiteral("[;,]")));
     const QByteArray bytes = text.toUtf8();
-    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+    return Configuration::withoutFieldSeparators(
+        std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
 }
 
 } // namespace kvrl

@@ -20,6 +20,6 @@ namespace kvrl
 QValidator* channelTextValidator(QObject* parent);
 
 // The field's text as it goes into the channel record: UTF-8, without ";" and ",".
-std::string channelText(QString text);
+std::string channelText(const QString& text);
 
 } // namespace kvrl

@@ -4,6 +4,7 @@
 #include "kvrl_channeltext.h"
 #include "kvrl_core.h"
 #include "kvrl_dialoglayout.h"
+#include "kvrl_fileio.h"
 #include "kvrl_log.h"
 #include "kvrl_mainapp.h"
 #include "kvrl_messagebox.h"
@@ -30,20 +31,30 @@ QString fromUtf8(const std::string& text)
 }
 
 // Any number, in the notation the fields are read back with on OK: a decimal point whatever the
-// system's language, exponents allowed, no group separators.
-QValidator* referenceValidator(QObject* parent)
+// system's language, exponents allowed, no group separators. A decimal comma, as a German keyboard types
+// it, becomes the point instead of being dropped (which made 0,5 into 5).
+class ReferenceValidator : public QDoubleValidator
 {
-    auto* validator = new QDoubleValidator(parent);
-    QLocale c = QLocale::c();
-    c.setNumberOptions(QLocale::RejectGroupSeparator);
-    validator->setLocale(c);
-    return validator;
-}
+public:
+    explicit ReferenceValidator(QObject* parent) : QDoubleValidator(parent)
+    {
+        QLocale c = QLocale::c();
+        c.setNumberOptions(QLocale::RejectGroupSeparator);
+        setLocale(c);
+    }
 
-// A field's number; a text that is no number counts as 0.
+    State validate(QString& input, int& pos) const override
+    {
+        input.replace(QLatin1Char(','), QLatin1Char('.'));
+        return QDoubleValidator::validate(input, pos);
+    }
+};
+
+// A field's number; a text that is no number counts as 0. The fields take any exponent, so a number
+// beyond the float range reads as infinite here and is replaced before it is stored.
 float fieldValue(const QLineEdit* field)
 {
-    return field->text().toFloat();
+    return FileIO::parseFloat(field->text());
 }
 
 QString referenceText(float value)
@@ -73,7 +84,7 @@ DialogSensorAdjust::DialogSensorAdjust(QWidget* parent, bool measuringAllowed)
 
     for (QLineEdit* field :
          {_p_ui->lineEditRef1, _p_ui->lineEditRef2, _p_ui->lineEditTr1, _p_ui->lineEditTr2})
-        field->setValidator(referenceValidator(field));
+        field->setValidator(new ReferenceValidator(field));
     _p_ui->lineEditChannelName->setValidator(channelTextValidator(_p_ui->lineEditChannelName));
     _p_ui->lineEditUnit->setValidator(channelTextValidator(_p_ui->lineEditUnit));
     _p_ui->textEditDescription->setReadOnly(true);
@@ -180,10 +191,19 @@ void DialogSensorAdjust::accept()
         return;
     }
 
-    const float x1 = fieldValue(_p_ui->lineEditRef1);
-    const float x2 = fieldValue(_p_ui->lineEditRef2);
-    const float y1 = fieldValue(_p_ui->lineEditTr1);
-    const float y2 = fieldValue(_p_ui->lineEditTr2);
+    Configuration::tChannel typed = channel;
+    typed.ref1 = fieldValue(_p_ui->lineEditRef1);
+    typed.ref2 = fieldValue(_p_ui->lineEditRef2);
+    typed.ref1Value = fieldValue(_p_ui->lineEditTr1);
+    typed.ref2Value = fieldValue(_p_ui->lineEditTr2);
+    // An infinite number would make the scaling nan; its default takes its place.
+    for (const std::string& replaced : typed.replaceUnusableNumbers())
+        appLog.select(Log::Warning) << "sensor scaling of channel " << _channelNumber << ": " << replaced
+                                    << std::endl;
+    const float x1 = typed.ref1;
+    const float x2 = typed.ref2;
+    const float y1 = typed.ref1Value;
+    const float y2 = typed.ref2Value;
     // Two reference voltages that (nearly) coincide give no line through the points.
     if (std::fabs(x2 - x1) < 1e-7f)
     {

@@ -246,8 +246,7 @@ void MainApp::onActionSettings()
         _modified = true;
         updateWindowTitle(_projectFileName, true);
         updateScopeViews();
-        if (_deviceReady && _p_hardware)
-            _p_hardware->configure(_configuration);
+        bringDeviceToProject();
         prepareDataStorage();
     }
 
@@ -310,7 +309,9 @@ void MainApp::onActionQuit()
 {
     if (_modified && !confirm(QCoreApplication::translate("MainApp", quitQuestion)))
         return;
-    // Deliberately bypasses closeEvent: nothing is stored on quit.
+    // The loop ends without closeEvent, so the recent files and the language are stored here; the next
+    // start reopens the last project.
+    writeSettings();
     QCoreApplication::quit();
 }
 

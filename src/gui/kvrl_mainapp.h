@@ -111,6 +111,8 @@ public slots:
     void onActionHardwareLogger();
     void onActionClearScopeViews();
     void onScopeVisibilityChanged();
+    // A calibration is a change of the project like any other: closing or quitting asks before it is lost.
+    void onScopeChannelChanged();
     void onHardwareConnectionResult(bool success);
     void onHardwareDeviceResults(bool success, bool logging, Hardware::tDeviceType deviceType,
                                  QString deviceTypeString);
@@ -137,6 +139,14 @@ private:
 
     // Status bar text, icon and tool tip of the hardware status action for the last connection outcome.
     void showConnectionOutcome();
+    // The device samples with the open project's set-up, never an older one. Every change of the
+    // project's set-up comes here: a ready device gets it at once, one that is not connected when it
+    // connects, one that logs or holds logged data once the user has decided about them (start
+    // configures it first if need be). A set-up the device cannot take is shown.
+    void bringDeviceToProject();
+    // Sends the project's set-up to the device; false when it was refused.
+    bool sendProjectToDevice();
+    void reportRefusedConfiguration();
     // Schedules the device data and logging control dialogs for deletion.
     void dropDeviceDialogs();
     ScopeWidget* createScopeView(const Configuration::tChannel& channel);
@@ -148,6 +158,8 @@ private:
     void reportLostFrames();
     // Ends a recording whose file could not be written completely and says so.
     void abandonFailedRecording();
+    // The device stopped sampling while acquisition ran: stops, closes the recording and says so.
+    void endAcquisitionWithoutDevice();
     void reportRecordingFailure(const QString& path);
     // Logs the frames the stream lost while the recording that just ended ran.
     void logRecordingLoss();
@@ -182,6 +194,9 @@ private:
     QList<CallbackSampleReceiver*> _sampleReceivers; // not owned
     uint64_t _framesLostShown = 0;                   // the stream's loss count last reported
     uint64_t _framesLostAtRecordingStart = 0;
+    // The device has been configured with the project's set-up since it last changed or the device
+    // last connected.
+    bool _projectSentToDevice = false;
     // The device's dialogs, each only while it runs.
     QDialog* _p_deviceDataDialog = nullptr;
     QDialog* _p_loggingControlDialog = nullptr;

@@ -46,6 +46,8 @@ const char* const recordFileFailure =
     QT_TRANSLATE_NOOP("MainApp", "Aufnahme-Datei konnte nicht erstellt werden.\n"
                                  "Bitte überprüfen Sie die Einstellung für das Aufnahme-Verzeichnis.");
 const char* const lostFramesText = QT_TRANSLATE_N_NOOP("MainApp", "Datenerfassung: %n Frames verloren.");
+const char* const deviceStoppedText =
+    QT_TRANSLATE_NOOP("MainApp", "Die Datenerfassung wurde beendet: Das Gerät liefert keine Daten mehr.");
 const char* const recordWriteFailure =
     QT_TRANSLATE_NOOP("MainApp", "Die Aufnahme-Datei konnte nicht vollständig geschrieben werden:");
 
@@ -83,7 +85,11 @@ void MainApp::onTimerUpdate()
             const QTime time = QTime::fromMSecsSinceStartOfDay(elapsed < 86400000 ? int(elapsed) : -1);
             _p_timeDisplay->display(time.toString(QStringLiteral("h:mm:ss")));
         }
-        if (_p_hardware->isSampling())
+        if (_acquisitionState == AcquisitionRunning && !_p_hardware->isSampling())
+        {
+            endAcquisitionWithoutDevice();
+        }
+        else if (_p_hardware->isSampling())
         {
             drainFrames();
             if (_acquisitionState == AcquisitionRunning)
@@ -101,14 +107,18 @@ void MainApp::onTimerUpdate()
     }
     else if (_tickAccumulator > connectionCheckMs)
     {
-        if (_deviceReady)
+        // An open whose port dialog runs (this tick comes from its event loop) is left alone.
+        if (!_p_hardware->isOpening())
         {
-            _p_hardware->checkConnection();
-        }
-        else
-        {
-            _p_hardware->reset();
-            _deviceReady = connectHardware();
+            if (_deviceReady)
+            {
+                _p_hardware->checkConnection();
+            }
+            else
+            {
+                _p_hardware->reset();
+                _deviceReady = connectHardware();
+            }
         }
         _tickAccumulator =
             _tickAccumulator <= 2 * connectionCheckMs ? _tickAccumulator - connectionCheckMs : 0;
@@ -208,6 +218,11 @@ void MainApp::onBtnClickedDataAcquisitionStart()
                        QMessageBox::NoButton, this);
         onActionHardwareLogger();
     }
+    else if (!_projectSentToDevice && _p_hardware->state() == Hardware::Ready && !sendProjectToDevice())
+    {
+        // Nothing is acquired with an older set-up than the project's.
+        reportRefusedConfiguration();
+    }
     else
     {
         startAcquisition();
@@ -221,7 +236,9 @@ void MainApp::startAcquisition()
     _p_hardware->startSampling();
     _framesLostShown = _p_hardware->framesLost();
     _p_ui->actionAcquisitionRecord->setEnabled(true);
+    // The logger's dialogs take the device out of sampling: neither entry is offered meanwhile.
     _p_hardwareLogger->setEnabled(false);
+    _p_ui->actionLoggingDevice->setEnabled(false);
     _p_ui->actionSettings->setEnabled(false);
     statusBar()->showMessage(QCoreApplication::translate("MainApp", "Datenerfassung wurde gestartet."),
                              actionMessageMs);
@@ -241,6 +258,7 @@ void MainApp::stopAcquisition()
     _acquisitionState = AcquisitionStopped;
     _p_hardware->stopSampling();
     _p_hardwareLogger->setEnabled(true);
+    _p_ui->actionLoggingDevice->setEnabled(true);
     _p_ui->actionAcquisitionRecord->setEnabled(false);
     _p_ui->actionSettings->setEnabled(true);
     _p_ui->actionAcquisitionRecord->setIcon(QIcon(QStringLiteral(":/MainApp/pix/record.png")));
@@ -259,6 +277,22 @@ void MainApp::stopAcquisition()
             reportRecordingFailure(fromUtf8(_p_recorder->filePath()));
     }
     _recording = false;
+}
+
+void MainApp::endAcquisitionWithoutDevice()
+{
+    // Whatever took the device out of sampling, the window does not go on showing an acquisition that
+    // receives nothing: the recording is closed and the user told why.
+    appLog.select(Log::Warning) << "the device no longer samples, acquisition stopped" << std::endl;
+    stopAcquisition();
+    // Not from inside the tick: the box runs its own event loop, in which the ticks go on.
+    QTimer::singleShot(0, this,
+                       [this]()
+                       {
+                           showMessageBox(QMessageBox::Warning, attention(),
+                                          QCoreApplication::translate("MainApp", deviceStoppedText),
+                                          QMessageBox::NoButton, this);
+                       });
 }
 
 void MainApp::abandonFailedRecording()
@@ -371,6 +405,13 @@ bool MainApp::addSampleReceiver(CallbackSampleReceiver* receiver)
     _sampleReceivers.append(receiver);
     if (_sampleReceivers.size() == 1 && _deviceReady && _acquisitionState != AcquisitionRunning)
     {
+        // A measurement, too, needs the device on the project's set-up.
+        if (!_projectSentToDevice && _p_hardware->state() == Hardware::Ready && !sendProjectToDevice())
+        {
+            appLog.select(Log::Error)
+                << "could not configure the device, invalid configuration!" << std::endl;
+            return true;
+        }
         _p_hardware->startSampling();
         _framesLostShown = _p_hardware->framesLost();
     }

@@ -8,6 +8,7 @@
 #include "kvrl_dialogconfiglogger.h"
 #include "kvrl_dialogoptlogger.h"
 #include "kvrl_log.h"
+#include "kvrl_messagebox.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -27,6 +28,9 @@ const char* const portBusyText = QT_TRANSLATE_NOOP("MainApp", "Kein Zugriff auf 
 const char* const readyText = QT_TRANSLATE_NOOP("MainApp", "Zelquarin-Hardware ist betriebsbereit.");
 const char* const wrongDeviceText =
     QT_TRANSLATE_NOOP("MainApp", "Eine falsche Zelquarin-Hardware wurde gefunden.");
+const char* const refusedConfigurationText = QT_TRANSLATE_NOOP(
+    "MainApp", "Das Gerät konnte nicht auf die Konfiguration des Projekts eingestellt werden.\n"
+               "Bitte überprüfen Sie die Abtastrate in der Konfiguration.");
 
 } // namespace
 
@@ -43,6 +47,7 @@ bool MainApp::connectHardware()
 {
     KVRL_ASSERT(_p_hardware, "hardware was not setup");
     dropDeviceDialogs();
+    _projectSentToDevice = false;
     _deviceReady = _p_hardware->open();
     if (_deviceReady)
         return true;
@@ -102,7 +107,7 @@ void MainApp::onHardwareDeviceResults(bool success, bool logging, Hardware::tDev
         {
             _hardwareStatusText = QCoreApplication::translate("MainApp", readyText);
         }
-        else if (_p_hardware->configure(_configuration))
+        else if (sendProjectToDevice())
         {
             _hardwareStatusText = QCoreApplication::translate("MainApp", readyText);
         }
@@ -110,6 +115,7 @@ void MainApp::onHardwareDeviceResults(bool success, bool logging, Hardware::tDev
         {
             appLog.select(Log::Error)
                 << "could not configure the device, invalid configuration!" << std::endl;
+            _hardwareStatusText = QCoreApplication::translate("MainApp", refusedConfigurationText);
             _deviceReady = false;
         }
     }
@@ -134,7 +140,7 @@ void MainApp::onHardwareDeviceResults(bool success, bool logging, Hardware::tDev
 void MainApp::onHardwareAlive(bool alive)
 {
     // The logging control dialog handles a lost device itself; the device data dialog sees it as refused
-    // operations, since after a download every stream time-out is reported as a lost connection.
+    // operations.
     if (alive || _p_deviceDataDialog || _p_loggingControlDialog)
         return;
 
@@ -146,7 +152,7 @@ void MainApp::onHardwareAlive(bool alive)
         appLog.select(Log::Debug) << "lost connection to device, stop data acquisition" << std::endl;
         onBtnClickedDataAcquisitionStart();
     }
-    else
+    else if (!_p_hardware->isOpening())
     {
         appLog.select(Log::Debug) << "lost connection to device" << std::endl;
         _p_hardware->reset();
@@ -157,6 +163,9 @@ void MainApp::onHardwareAlive(bool alive)
 void MainApp::onActionHardwareLogger()
 {
     KVRL_ASSERT(_p_hardware, "hardware was not setup");
+    // Its dialogs take the device out of sampling; both entries are disabled while acquisition runs.
+    if (refuseWhileAcquiring())
+        return;
 
     if (_p_hardware->deviceConfiguration().valid())
     {
@@ -184,6 +193,7 @@ void MainApp::onActionHardwareLogger()
             _modified = true;
             updateWindowTitle(_projectFileName, true);
             updateScopeViews();
+            bringDeviceToProject();
         }
         dialog->deleteLater();
         _p_deviceDataDialog = nullptr;
@@ -199,9 +209,33 @@ void MainApp::onActionHardwareLogger()
         dialog->deleteLater();
     _p_loggingControlDialog = nullptr;
 
-    if (!_p_hardware->configure(_configuration))
+    if (!sendProjectToDevice())
         appLog.select(Log::Error) << "*could not re-configure the device, invalid configuration!"
                                   << std::endl;
+}
+
+void MainApp::bringDeviceToProject()
+{
+    _projectSentToDevice = false;
+    if (!_p_hardware || !_deviceReady || _p_hardware->state() != Hardware::Ready ||
+        _p_hardware->hasLoggedData())
+        return;
+    if (!sendProjectToDevice())
+        reportRefusedConfiguration();
+}
+
+bool MainApp::sendProjectToDevice()
+{
+    _projectSentToDevice = _p_hardware && _p_hardware->configure(_configuration);
+    return _projectSentToDevice;
+}
+
+void MainApp::reportRefusedConfiguration()
+{
+    appLog.select(Log::Error) << "could not configure the device, invalid configuration!" << std::endl;
+    showMessageBox(QMessageBox::Warning, QCoreApplication::translate("QObject", "Achtung"),
+                   QCoreApplication::translate("MainApp", refusedConfigurationText), QMessageBox::NoButton,
+                   this);
 }
 
 } // namespace kvrl

@@ -6,6 +6,7 @@
 
 #include "kvrl_dialogsettings.h"
 #include "kvrl_fileio.h"
+#include "kvrl_log.h"
 #include "kvrl_messagebox.h"
 
 #include <QDir>
@@ -57,6 +58,7 @@ void MainApp::onActionNew()
     createScopeViews();
     _modified = false;
     updateWindowTitle(_projectFileName, false);
+    bringDeviceToProject();
 }
 
 void MainApp::onActionOpen()
@@ -75,6 +77,7 @@ void MainApp::onActionOpen()
     createScopeViews();
     _modified = false;
     updateWindowTitle(_projectFileName, false);
+    bringDeviceToProject();
 }
 
 void MainApp::onActionOpenRecentFile()
@@ -105,6 +108,7 @@ void MainApp::onActionOpenRecentFile()
     createScopeViews();
     _modified = false;
     updateWindowTitle(_projectFileName, false);
+    bringDeviceToProject();
 }
 
 void MainApp::onActionClearRecentFileList()
@@ -148,15 +152,21 @@ void MainApp::onActionSaveAs()
 
 void MainApp::saveProjectFile(QString path)
 {
-    // Only a path without any dot gets the extension; a dot in a directory name counts as well.
-    if (!path.toLower().contains(QLatin1Char('.')))
+    // A file name without any dot gets the extension; a dot in a directory name (/home/jan.doe) does not
+    // count, or the open dialog's filter would hide the file.
+    if (!QFileInfo(path).fileName().contains(QLatin1Char('.')))
         path += QStringLiteral(".kvrl");
 
     FileIO fileIO;
-    if (!fileIO.write(path, _configuration))
+    QString reason;
+    if (!fileIO.write(path, _configuration, &reason))
     {
+        // The file on disk is the one saved before; the project stays modified.
+        appLog.select(Log::Error) << "could not save the project " << path.toUtf8().constData() << ": "
+                                  << reason.toUtf8().constData() << std::endl;
         showMessageBox(QMessageBox::Warning, QCoreApplication::translate("QObject", "Achtung"),
-                       QCoreApplication::translate("MainApp", "Datei konnte nicht gespeichert werden."),
+                       QCoreApplication::translate("MainApp", "Datei konnte nicht gespeichert werden.") +
+                           QStringLiteral("\n\n") + path + QStringLiteral("\n") + reason,
                        QMessageBox::NoButton, this);
         return;
     }
@@ -184,6 +194,7 @@ void MainApp::onActionClose()
     createScopeViews();
     _modified = false;
     updateWindowTitle(QString(), false);
+    bringDeviceToProject();
 }
 
 bool MainApp::openProjectFile(const QString& path)

@@ -28,6 +28,7 @@ ScopeWidget* MainApp::createScopeView(const Configuration::tChannel& channel)
 {
     auto* view = new ScopeWidget(_p_ui->channelControls->layout(), _configuration);
     connect(view, &ScopeWidget::onScopeVisibilityChanged, this, &MainApp::onScopeVisibilityChanged);
+    connect(view, &ScopeWidget::onScopeChannelChanged, this, &MainApp::onScopeChannelChanged);
     view->setChannelId(static_cast<int32_t>(channel.number));
     view->setTitle(ScopeWidget::channelTitle(channel));
     _p_ui->layoutScopes->addWidget(view);
@@ -166,6 +167,12 @@ void MainApp::onScopeVisibilityChanged()
     }
     if (lastVisible)
         lastVisible->plot()->setTimeAxisVisible(true);
+}
+
+void MainApp::onScopeChannelChanged()
+{
+    _modified = true;
+    updateWindowTitle(_projectFileName, true);
 }
 
 void MainApp::onActionClearScopeViews()

@@ -2,6 +2,8 @@
 
 #include "kvrl_scopegraph.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <cmath>
 
@@ -83,6 +85,11 @@ ScopePlot::ScopePlot(QWidget* parent) : QCustomPlot(parent)
 
     xAxis->setTickLengthOut(5);
 
+    // Numbers as the dialogs take them, with a point, whatever the desktop's
+    // language.
+    QLocale numbers = QLocale::c();
+    numbers.setNumberOptions(QLocale::OmitGroupSeparator);
+    setLocale(numbers);
     yAxis->setTicker(QSharedPointer<QCPAxisTicker>(new ValueTicker(yAxis)));
     yAxis->setNumberFormat(QStringLiteral("f"));
     yAxis->setNumberPrecision(3);
@@ -187,7 +194,10 @@ void ScopePlot::setSampleRate(uint32_t samplesPerSecond)
 
 void ScopePlot::setTimeLine(float seconds)
 {
-    seconds = std::max(seconds, minTimeLine);
+    // Written so that nan, too, gets the least time line: with nan the
+    // history would never be trimmed.
+    if (!(seconds >= minTimeLine))
+        seconds = minTimeLine;
     xAxis->setRange(-seconds, 0.0);
     _timeLine = seconds;
     updateSamplesPerColumn();

@@ -169,7 +169,10 @@ void ScopeWidget::onBtnClickedSensorAdjust()
         dialog.setMeasuringUnavailable(unavailable);
     dialog.setChannel(_configuration, _channelId);
     if (dialog.exec() == QDialog::Accepted)
+    {
         applyChannelSettings();
+        emit onScopeChannelChanged();
+    }
 }
 
 void ScopeWidget::onAutoRangeChanged(bool enabled)

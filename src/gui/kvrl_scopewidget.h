@@ -65,6 +65,9 @@ public:
 
 signals:
     void onScopeVisibilityChanged();
+    // The sensor scaling of the view's channel was accepted: the configuration holds new references, a
+    // new name or unit.
+    void onScopeChannelChanged();
 
 public slots:
     void onBtnToggledAutoRange(bool en);

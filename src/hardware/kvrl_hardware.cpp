@@ -5,6 +5,7 @@
 #include "kvrl_serialcom.h"
 
 #include <QFileInfo>
+#include <QScopedValueRollback>
 #include <QSerialPortInfo>
 #include <QWidget>
 
@@ -96,6 +97,16 @@ QList<tPortInfo> Hardware::enumeratePorts() const
 
 bool Hardware::open()
 {
+    // With several ports the port dialog runs an event loop inside open, in
+    // which the owner's timers go on; an open or reset from there would pull
+    // the link from under this one.
+    if (_opening)
+    {
+        appLog.select(Log::Warning) << "the device is being opened already" << std::endl;
+        return false;
+    }
+    const QScopedValueRollback<bool> opening(_opening, true);
+
     _hasLoggedData = false;
     _state = Initial;
     deleteSerialCom();
@@ -123,6 +134,7 @@ bool Hardware::open()
     if (_p_serialCom->open(chosen))
     {
         _lastPortIndex = index;
+        _lastPortName = chosen.portName;
         return true;
     }
     appLog.select(Log::Warning) << "could not open the device " << std::endl;
@@ -131,14 +143,18 @@ bool Hardware::open()
     return false;
 }
 
-// A remembered port that is no longer in the list is treated as if none was
+// The port opened last is taken again, found by its name wherever it now is
+// in the list. One that is no longer listed is treated as if none was
 // remembered. With several candidates the user picks one.
 int Hardware::choosePort(const QList<tPortInfo>& candidates)
 {
-    if (_lastPortIndex >= 0 && _lastPortIndex < candidates.size())
+    for (int i = 0; !_lastPortName.isEmpty() && i < candidates.size(); ++i)
     {
-        appLog.select(Log::Debug) << "trying to open the last known device ..." << std::endl;
-        return _lastPortIndex;
+        if (candidates.at(i).portName == _lastPortName)
+        {
+            appLog.select(Log::Debug) << "trying to open the last known device ..." << std::endl;
+            return i;
+        }
     }
     if (candidates.size() == 1)
         return 0;
@@ -173,6 +189,11 @@ void Hardware::send(const QByteArray& command, bool expectResponse, bool startSt
 
 void Hardware::reset()
 {
+    if (_opening)
+    {
+        appLog.select(Log::Warning) << "cannot reset the device while it is being opened" << std::endl;
+        return;
+    }
     deleteSerialCom();
     _state = Initial;
     _deviceType = DeviceNone;
@@ -180,7 +201,8 @@ void Hardware::reset()
     _deviceConfiguration = SmartPtr<Configuration>();
     _samplingConfiguration = SmartPtr<Configuration>();
     _hasLoggedData = false;
-    _lastPortIndex = -1;
+    // The port the user chose holds for the session: a reconnect does not
+    // ask again.
     _decoder.reset();
     deleteDownloadStorage();
 }
@@ -278,6 +300,14 @@ void Hardware::onDataReady(QByteArray data)
 void Hardware::onDataTimeout()
 {
     appLog.select(Log::Debug) << "onDataTimeout() begin" << std::endl;
+    // A time-out the worker reported just before the link left streaming
+    // mode (a stop, the end of a download) says nothing about the device,
+    // and is no end of a download that has not begun to stream.
+    if (!_p_serialCom || !_p_serialCom->isStreaming())
+    {
+        appLog.select(Log::Debug) << "data time-out after the stream ended, ignored" << std::endl;
+        return;
+    }
     // The end of a download is the device falling silent; an abort ends with
     // the "*OPC?" answer instead.
     if (_state == Storing)

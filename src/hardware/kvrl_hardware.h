@@ -89,6 +89,8 @@ public:
     bool hasLoggedData() const { return _hasLoggedData; }
     bool isMultiDevice() const { return _multiDevice; }
     int lastPortIndex() const { return _lastPortIndex; }
+    // open() runs: its port dialog may run an event loop meanwhile.
+    bool isOpening() const { return _opening; }
     SmartPtr<Configuration> deviceConfiguration() const { return _deviceConfiguration; }
     SmartPtr<Configuration> samplingConfiguration() const { return _samplingConfiguration; }
     QByteArray devicePreamble() const { return _devicePreamble; }
@@ -98,8 +100,8 @@ public:
     // describes into config (eight channels, those named in ascending order
     // active) and the number of its channel lines into channelLines. False,
     // with all three cleared, for an answer that holds no valid header. Pure.
-    static bool decodePreamble(const QByteArray& answer, QByteArray& preamble, SmartPtr<Configuration>& config,
-                               uint32_t& channelLines);
+    static bool decodePreamble(const QByteArray& answer, QByteArray& preamble,
+                               SmartPtr<Configuration>& config, uint32_t& channelLines);
 
     // The USB serial converters the device is built with, plus the port named
     // by portVariable when that names an existing path.
@@ -169,7 +171,11 @@ private:
     SmartPtr<Configuration> _deviceConfiguration;
     SmartPtr<Configuration> _samplingConfiguration;
     SerialCom* _p_serialCom = nullptr;
+    // The port the user chose, kept for the session: its place in the list
+    // of the last open, and its name.
     int _lastPortIndex = -1;
+    QString _lastPortName;
+    bool _opening = false;
     QString _statusText;
     tDeviceType _deviceType = DeviceNone;
     bool _multiDevice = false;

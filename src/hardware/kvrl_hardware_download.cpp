@@ -5,6 +5,7 @@
 
 #include "kvrl_datastorage.h"
 #include "kvrl_log.h"
+#include "kvrl_serialcom.h"
 
 #include <algorithm>
 #include <string>
@@ -187,6 +188,10 @@ void Hardware::completeStore()
     appLog.select(Log::Debug) << "data storage completed, count of written samples: "
                               << _p_downloadStorage->samples() << std::endl;
     _state = Ready;
+    // Left streaming, the link would report every 300 ms of the device's
+    // silence as a lost device from now on.
+    if (_p_serialCom)
+        _p_serialCom->stopStreaming();
     _p_downloadStorage->stop();
 
     const uint64_t wordsPerFrame =

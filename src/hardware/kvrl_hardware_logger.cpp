@@ -302,8 +302,8 @@ bool Hardware::decodeConfiguration(const QByteArray& answer, QByteArray& preambl
     return decodePreamble(answer, preamble, _deviceConfiguration, _devicePreambleChannels);
 }
 
-bool Hardware::decodePreamble(const QByteArray& answer, QByteArray& preamble, SmartPtr<Configuration>& deviceConfig,
-                              uint32_t& channelLines)
+bool Hardware::decodePreamble(const QByteArray& answer, QByteArray& preamble,
+                              SmartPtr<Configuration>& deviceConfig, uint32_t& channelLines)
 {
     appLog.select(Log::Debug) << "decoding device configuration" << std::endl;
     deviceConfig = SmartPtr<Configuration>();
@@ -358,6 +358,11 @@ bool Hardware::decodePreamble(const QByteArray& answer, QByteArray& preamble, Sm
             channel.ref2 = entry.ref2;
             Configuration::tChannel::referenceValues(entry.scal, entry.intercept, entry.ref1, entry.ref2,
                                                      channel.ref1Value, channel.ref2Value);
+            // A gain of 0 (a missing field) or beyond the float range would
+            // make every sample infinite.
+            for (const std::string& replaced : channel.replaceUnusableNumbers())
+                appLog.select(Log::Warning)
+                    << "device configuration, channel " << j << ": " << replaced << std::endl;
             ++cursor;
         }
         config->addChannel(channel);

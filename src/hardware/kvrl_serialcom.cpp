@@ -68,6 +68,17 @@ bool SerialCom::sendBinaryBlock(const QByteArray& data)
     return true;
 }
 
+void SerialCom::stopStreaming()
+{
+    if (_p_worker)
+        _p_worker->clearStreaming();
+}
+
+bool SerialCom::isStreaming() const
+{
+    return _p_worker && _p_worker->isStreaming();
+}
+
 bool SerialCom::isDeviceLost() const
 {
     return _p_worker ? _p_worker->isDeviceLost() : false;

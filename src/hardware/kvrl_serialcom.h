@@ -29,6 +29,12 @@ public:
     bool sendCommand(const QByteArray& command, bool expectResponse, bool startStreaming);
     bool sendBinaryBlock(const QByteArray& data);
 
+    // Ends streaming mode without sending anything, for a stream that has
+    // ended by itself (a download): the worker serves commands again and
+    // reports no more data time-outs.
+    void stopStreaming();
+    bool isStreaming() const;
+
     bool isDeviceLost() const;
     void setRtsProbeDisabled(bool disabled);
 

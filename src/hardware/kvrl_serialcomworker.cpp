@@ -30,6 +30,11 @@ const int readReserve = 64 * 1024;
 // Received bytes that a flowing stream gathers before the GUI thread is told.
 const int notifyBatch = 128 * 1024;
 const uint32_t rtsProbeInterval = 32;
+// After streaming, the line counts as quiet once nothing has come for this
+// long; a device that goes on sending is not waited for longer than the
+// limit.
+const int quietLineMs = 100;
+const int quietLineLimitMs = 1000;
 
 // Commands are logged as C strings: everything up to the first zero byte.
 std::string untilZero(const QByteArray& data)
@@ -209,6 +214,7 @@ void SerialComWorker::run()
         if (_streaming)
         {
             serveStream();
+            _streamMayLinger = true;
             continue;
         }
 
@@ -217,6 +223,14 @@ void SerialComWorker::run()
         {
             msleep(passPauseMs);
             continue;
+        }
+        // The first query after a stream would take the stream's last bytes
+        // for its answer, and every later query the answer before its own.
+        // Commands without an answer ("abort") go out at once.
+        if (command.expectResponse && _streamMayLinger)
+        {
+            discardUntilQuiet(command);
+            _streamMayLinger = false;
         }
         sendCommand(command);
         if (command.expectResponse)
@@ -360,6 +374,31 @@ void SerialComWorker::collectResponse(const tCommand& command)
     }
 }
 
+// Drops what arrives until the line has been quiet for quietLineMs: the
+// bytes the device sent before it stopped streaming.
+void SerialComWorker::discardUntilQuiet(const tCommand& command)
+{
+    QSerialPort* port = _p_port.load();
+    QElapsedTimer timer;
+    timer.start();
+    qint64 dropped = 0;
+    for (;;)
+    {
+        dropped += port->readAll().size();
+        if (timer.elapsed() >= quietLineLimitMs)
+        {
+            appLog.select(Log::Warning) << "the line did not fall quiet after the stream, " << dropped
+                                        << " bytes dropped before " << untilZero(command.data) << std::endl;
+            return;
+        }
+        if (!port->waitForReadyRead(quietLineMs))
+            break;
+    }
+    if (dropped > 0)
+        appLog.select(Log::Debug) << "dropped " << dropped << " bytes of the stream before "
+                                  << untilZero(command.data) << std::endl;
+}
+
 // A port whose device has gone reports a failed wait at once instead of after
 // the time-out. Such a wait still lasts its full time, so that a streaming
 // worker reports one data time-out per period and a response is given up after
@@ -376,25 +415,23 @@ bool SerialComWorker::waitForData(int msecs)
     return false;
 }
 
-// A refused RTS means the device is gone only when the port says so. A
-// pseudo-terminal has no modem lines and refuses every RTS with "unsupported
-// operation" while its device is present; that refusal says nothing.
+// The probe exists to notice a device that has gone, and a port refuses the
+// request in many ways then. Only one refusal says nothing: a port without
+// modem lines (a pseudo-terminal) refuses every RTS request as an
+// unsupported operation while its device is present.
+bool SerialComWorker::rtsRefusalMeansDeviceGone(QSerialPort::SerialPortError error)
+{
+    return error != QSerialPort::UnsupportedOperationError;
+}
+
 SerialComWorker::tRtsResult SerialComWorker::assertRequestToSend()
 {
     QSerialPort* port = _p_port.load();
     if (port->setRequestToSend(true))
         return RtsAsserted;
 
-    switch (port->error())
-    {
-    case QSerialPort::ResourceError:
-    case QSerialPort::DeviceNotFoundError:
-    case QSerialPort::ReadError:
-    case QSerialPort::WriteError:
+    if (rtsRefusalMeansDeviceGone(port->error()))
         return RtsDeviceGone;
-    default:
-        break;
-    }
     if (!_rtsUnsupportedReported)
     {
         _rtsUnsupportedReported = true;

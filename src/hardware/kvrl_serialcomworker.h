@@ -5,13 +5,12 @@
 #include <QByteArray>
 #include <QMutex>
 #include <QQueue>
+#include <QSerialPort>
 #include <QThread>
 #include <QWaitCondition>
 
 #include <atomic>
 #include <cstdint>
-
-class QSerialPort;
 
 namespace kvrl
 {
@@ -76,6 +75,10 @@ public:
     // arriving. If so, the line end (LF, CR or CR LF) is taken off. Pure.
     static bool completeResponse(QByteArray& response);
 
+    // Whether a refused RTS request, with the error the port gives for it,
+    // means that the device is gone.
+    static bool rtsRefusalMeansDeviceGone(QSerialPort::SerialPortError error);
+
 signals:
     void onOpenResults(bool success);
     void onResponseReady(bool success, QByteArray command, QByteArray response);
@@ -101,6 +104,7 @@ private:
     void sendCommand(const tCommand& command);
     void collectResponse(const tCommand& command);
     bool waitForData(int msecs);
+    void discardUntilQuiet(const tCommand& command);
     int gatherReceived();
     void notifyArrival();
     tRtsResult assertRequestToSend();
@@ -132,6 +136,9 @@ private:
     uint32_t _totalErrors = 0;
     uint32_t _passCounter = 0;
     bool _rtsUnsupportedReported = false;
+    // Streaming mode has ended and no query has gone out since: stream bytes
+    // may still be on their way.
+    bool _streamMayLinger = false;
 };
 
 } // namespace kvrl

@@ -7,6 +7,7 @@
 #include <qcustomplot.h>
 
 #include <QApplication>
+#include <QLocale>
 
 #include <algorithm>
 #include <charconv>
@@ -282,6 +283,11 @@ int runPlot(const tArguments& arguments)
     QApplication application(argc, argv);
 
     QCustomPlot plot;
+    // The axes write numbers as the tool's other output does, whatever the
+    // desktop's language.
+    QLocale numbers = QLocale::c();
+    numbers.setNumberOptions(QLocale::OmitGroupSeparator);
+    plot.setLocale(numbers);
     plot.resize(width, height);
     plot.plotLayout()->clear();
     QString title = QString::fromUtf8(std::filesystem::u8path(arguments.file).filename().u8string().c_str());
