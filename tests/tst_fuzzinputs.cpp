@@ -43,6 +43,8 @@ qint64 run(const QString& target, const QByteArray& input)
         return kvrl::fuzz::rawHeader(bytes(input), length(input));
     if (target == QLatin1String("decoder"))
         return static_cast<qint64>(kvrl::fuzz::streamDecoder(bytes(input), length(input)));
+    if (target == QLatin1String("stream"))
+        return static_cast<qint64>(kvrl::fuzz::decodedStream(bytes(input), length(input)));
     if (target == QLatin1String("preamble"))
         return kvrl::fuzz::deviceConfiguration(bytes(input), length(input));
     if (target == QLatin1String("project"))
@@ -76,10 +78,10 @@ void TestFuzzInputs::seeds_data()
 
     const QDir corpus(sourceDir + QStringLiteral("/fuzz/corpus"));
     const QStringList targets = corpus.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    QCOMPARE(targets, (QStringList{QStringLiteral("decoder"), QStringLiteral("export"),
-                                   QStringLiteral("markers"), QStringLiteral("preamble"),
-                                   QStringLiteral("project"), QStringLiteral("rawheader"),
-                                   QStringLiteral("response"), QStringLiteral("zdf")}));
+    QCOMPARE(targets,
+             (QStringList{QStringLiteral("decoder"), QStringLiteral("export"), QStringLiteral("markers"),
+                          QStringLiteral("preamble"), QStringLiteral("project"), QStringLiteral("rawheader"),
+                          QStringLiteral("response"), QStringLiteral("stream"), QStringLiteral("zdf")}));
     for (const QString& target : targets)
     {
         const QDir dir(corpus.filePath(target));
@@ -102,6 +104,8 @@ void TestFuzzInputs::seeds()
     const qint64 result = run(target, input);
     if (target == QLatin1String("decoder"))
         QVERIFY2(result >= 20, qPrintable(QString::number(result))); // frames taken from about 2.5 KiB
+    else if (target == QLatin1String("stream"))
+        QVERIFY2(result >= 1000, qPrintable(QString::number(result))); // every frame checked
     else if (target == QLatin1String("response"))
         QCOMPARE(result, qint64(1)); // one whole answer
     else if (target == QLatin1String("zdf"))
