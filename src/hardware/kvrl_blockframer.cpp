@@ -245,8 +245,6 @@ void BlockFramer::judgeEnded(bool nextHeader)
     const size_t trailing = whole ? trailingEnding(ending.data(), ending.size()) : 0;
 
     size_t kept = 0; // bytes of the ending that go with the payload
-    bool junk = false;
-    uint32_t headless = 0;
     if (form == EndingNone && trailing > 0 && ending.size() - trailing <= maxInsertion)
     {
         // The bytes end the way the device ends its blocks and are few: a
@@ -257,25 +255,13 @@ void BlockFramer::judgeEnded(bool nextHeader)
             _ring.put(ending.data(), kept);
         mark.ringEnd = _ring.written();
     }
-    else if (form == EndingNone && trailing > 0)
-    {
-        // Too many for an insertion: the block was cut short and ran on into
-        // the blocks after it, or a block after it lost its '#'.
-        if (!isHeadless(ending.data() + ownSize, ending.size() - ownSize - trailing, headless))
-        {
-            rehunt(ended, ending.data(), ending.size());
-            return;
-        }
-    }
-    else if (form == EndingNone)
-    {
-        // Bytes that end no block after the line end: junk, no payload.
-        junk = true;
-    }
+    // Bytes after the block's own line end that are none of its payload.
+    const bool extra = form == EndingNone && kept == 0;
     // A payload that ends with a whole block of its own was cut short and
-    // swallowed it; one followed by junk, which may be the rest of a block it
-    // ran into, must not hold a block that runs past its end either.
-    if (!ended.dropped && swallowed(ended.ringEnd - ended.length, mark.ringEnd, junk))
+    // swallowed it. So was one that holds a block running past its end, when
+    // the next header broke or more bytes came before it: they may be the
+    // rest of the block it ran into.
+    if (!ended.dropped && swallowed(ended.ringEnd - ended.length, mark.ringEnd, extra || !nextHeader))
     {
         _ring.unput(kept);
         rehunt(ended, ending.data(), ending.size());
@@ -330,10 +316,12 @@ void BlockFramer::judgeEnded(bool nextHeader)
         return;
     }
     settleUndecided(false);
-    if (form != EndingNone || kept > 0 || own != _ending)
+    // The payload may have gained bytes, or the line end is not the
+    // device's: nothing confirms where the block ended. One that ended as the
+    // device's blocks do is sound, though the next header broke or bytes
+    // came before it: the fault lies there.
+    if (kept > 0 || own != _ending)
     {
-        // The header after it broke, or the payload may have gained bytes,
-        // or the line end is not the device's: nothing confirms where it ended.
         mark.kind = ended.dropped ? MarkDropped : MarkDoubtful;
         pushMark(mark);
     }
@@ -341,17 +329,23 @@ void BlockFramer::judgeEnded(bool nextHeader)
     {
         pushSound(mark, ended.dropped);
     }
-    if (headless > 0)
+    if (!extra)
+        return;
+    // The bytes after the line end: a block that lost its '#', or junk or
+    // the rest of a block whose header was lost, as they arrived.
+    const uint8_t* rest = ending.data() + ownSize;
+    const size_t restSize = ending.size() - ownSize - trailing;
+    uint32_t headless = 0;
+    if (isHeadless(rest, restSize, headless))
     {
-        const uint8_t* payload = ending.data() + ending.size() - trailing - headless;
         if (!ended.dropped)
-            _ring.put(payload, headless);
+            _ring.put(rest + restSize - headless, headless);
         pushSound({_ring.written(), headless, _rawPos, MarkSound, true}, ended.dropped);
+        return;
     }
-    else if (junk)
-    {
-        pushMark({_ring.written(), 0, _rawPos, MarkBroken, false});
-    }
+    const bool stored = !ended.dropped && _ring.put(rest, restSize);
+    const uint64_t guess = trailing > 0 ? restSize - std::min<size_t>(restSize, headerRemains(rest, restSize)) : 0;
+    pushMark({_ring.written(), guess, _rawPos, stored ? MarkBroken : MarkDropped, false, false});
 }
 
 // Whether the bytes from ring position from to to end with a whole block:
