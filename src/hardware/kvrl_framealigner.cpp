@@ -317,10 +317,12 @@ bool FrameAligner::resolve(uint64_t frameBytes)
     if (!found)
     {
         // No index to go by: the lengths tell, or a device whose blocks all
-        // held whole frames begins one with the next block.
+        // held whole frames begins one with the next block. That holds even
+        // where the lengths seem known: a length digit changed on the line
+        // reads as well as a true one.
         end = span.end;
         const uint64_t whole = _framer.soundLengths();
-        if (!span.known && whole > 0 && whole % frameBytes == 0)
+        if (whole > 0 && whole % frameBytes == 0)
             end = std::max(span.start, (span.end + frameBytes / 2) / frameBytes * frameBytes);
         resume = frameCeil(end, frameBytes);
     }
