@@ -158,6 +158,13 @@ uint64_t decodedStream(const uint8_t* data, size_t size)
         step.take = takes[data[at] >> 6];
         steps.push_back(step);
     }
+    // Two faults in one block may cancel out, a byte lost and one added, and
+    // leave a block that no framing can tell from a sound one: the faults
+    // stay further apart than twice the longest block.
+    uint32_t longest = streamCase.blockBytes;
+    for (const tStreamStep& step : steps)
+        longest = std::max(longest, step.frames * 4 * (streamCase.channels + 1));
+    streamCase.faultSpacing = std::max(streamCase.faultSpacing, 2 * (longest + 16));
     const tStreamResult result = checkStream(streamCase, steps);
     KVRL_ASSERT(result.failure.empty(), result.failure.c_str());
     return result.delivered;
