@@ -51,6 +51,12 @@ void answerDeviceDialog(int choose, QStringList* labels)
     timer->start(20);
 }
 
+// The port chooser the main window gives the device object: the device selection dialog.
+int askUser(const QList<tPortInfo>& candidates)
+{
+    return devdialog::choosePort(candidates, nullptr);
+}
+
 } // namespace
 
 class TestHardware_ : public QObject
@@ -334,6 +340,7 @@ void TestHardware_::severalCandidatesAndARememberedPort()
 
     TestHardware hardware;
     hardware.candidates = {missing, device.portInfo()};
+    hardware.setPortChooser(askUser);
     QSignalSpy results(&hardware, &Hardware::onHardwareDeviceResults);
     QStringList labels;
     answerDeviceDialog(1, &labels);
@@ -372,6 +379,7 @@ void TestHardware_::openRunsOnceAtATimeAndTheChoiceHolds()
     missing.portName = QStringLiteral("/dev/kavrel-no-such-port");
     TestHardware hardware;
     hardware.candidates = {missing, device.portInfo()};
+    hardware.setPortChooser(askUser);
     QSignalSpy results(&hardware, &Hardware::onHardwareDeviceResults);
 
     // Every port dialog is answered with the device; the first one also tries a second open meanwhile.

@@ -1,8 +1,6 @@
 #include "kvrl_datastorage.h"
 
-#include "kvrl_core.h"
 #include "kvrl_filewriterthread.h"
-#include "kvrl_hardware.h"
 #include "kvrl_log.h"
 #include "kvrl_rawheader.h"
 
@@ -68,7 +66,7 @@ bool DataStorage::setupFile(const std::string& path)
 bool DataStorage::start(const std::list<Configuration::tChannel>& channels, int sampleRate,
                         const std::string& name)
 {
-    return start(channels, sampleRate, name, deviceInfo());
+    return start(channels, sampleRate, name, tDeviceInfo());
 }
 
 bool DataStorage::start(const std::list<Configuration::tChannel>& channels, int sampleRate,
@@ -240,22 +238,6 @@ std::string DataStorage::freeRecordingPath(const std::string& path)
 QDateTime DataStorage::startTime()
 {
     return QDateTime::currentDateTime();
-}
-
-// What the device object says of the current stream: the start time of its
-// sampling, its "*IDN?" answer and, for a download, the header stored with
-// the logged data. Without a device object all three stay empty.
-DataStorage::tDeviceInfo DataStorage::deviceInfo()
-{
-    tDeviceInfo info;
-    const Hardware* hardware = Core::exists() ? Core::instance().hardware() : nullptr;
-    if (!hardware)
-        return info;
-    info.startTimestamp = hardware->startTimestamp().toUtf8().toStdString();
-    info.identification = hardware->deviceIdentification().toUtf8().toStdString();
-    const QByteArray preamble = hardware->devicePreamble();
-    info.preamble.assign(preamble.constData(), static_cast<size_t>(preamble.size()));
-    return info;
 }
 
 } // namespace kvrl

@@ -360,7 +360,7 @@ void MainApp::onBtnClickedDataAcquisitionRecord()
 
     prepareDataStorage();
     if (_p_recorder->start(_configuration->channels(), static_cast<int>(_configuration->sampleRate),
-                           _configuration->measurementName))
+                           _configuration->measurementName, _p_hardware->deviceInfo()))
     {
         _p_ui->actionAcquisitionRecord->setIcon(QIcon(QStringLiteral(":/MainApp/pix/record_on.png")));
         statusBar()->showMessage(QCoreApplication::translate("MainApp", "Datenaufnahme wurde gestartet."),

@@ -5,6 +5,7 @@
 #include "ui_kvrl_mainapp.h"
 
 #include "kvrl_assert.h"
+#include "kvrl_devdialog.h"
 #include "kvrl_dialogconfiglogger.h"
 #include "kvrl_dialogoptlogger.h"
 #include "kvrl_log.h"
@@ -37,6 +38,9 @@ const char* const refusedConfigurationText = QT_TRANSLATE_NOOP(
 void MainApp::setHardware(Hardware* hardware)
 {
     _p_hardware = hardware;
+    // With several candidate ports the user picks one.
+    hardware->setPortChooser([this](const QList<tPortInfo>& candidates)
+                             { return devdialog::choosePort(candidates, this); });
     connect(hardware, &Hardware::onHardwareConnectionResult, this, &MainApp::onHardwareConnectionResult);
     connect(hardware, &Hardware::onHardwareDeviceResults, this, &MainApp::onHardwareDeviceResults);
     connect(hardware, &Hardware::onHardwareAlive, this, &MainApp::onHardwareAlive);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kvrl_configuration.h"
+#include "kvrl_datastorage.h"
 #include "kvrl_portinfo.h"
 #include "kvrl_smartptr.h"
 #include "kvrl_streamdecoder.h"
@@ -10,10 +11,11 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 namespace kvrl
 {
 
-class DataStorage;
 class SerialCom;
 struct RawHeader;
 
@@ -57,8 +59,14 @@ public:
     // system does not list as a known USB serial converter.
     static const char* const portVariable;
 
+    // Picks one of several candidate ports and returns its index in the list. The window gives one that
+    // asks the user; without one the first candidate is taken.
+    using tPortChooser = std::function<int(const QList<tPortInfo>& candidates)>;
+
     explicit Hardware(QObject* parent = nullptr);
     ~Hardware() override;
+
+    void setPortChooser(tPortChooser chooser) { _portChooser = std::move(chooser); }
 
     bool open();
     void reset();
@@ -89,11 +97,14 @@ public:
     bool hasLoggedData() const { return _hasLoggedData; }
     bool isMultiDevice() const { return _multiDevice; }
     int lastPortIndex() const { return _lastPortIndex; }
-    // open() runs: its port dialog may run an event loop meanwhile.
+    // open() runs: its port chooser may run an event loop meanwhile.
     bool isOpening() const { return _opening; }
     SmartPtr<Configuration> deviceConfiguration() const { return _deviceConfiguration; }
     SmartPtr<Configuration> samplingConfiguration() const { return _samplingConfiguration; }
     QByteArray devicePreamble() const { return _devicePreamble; }
+    // What the device contributes to a raw data file of its current stream: the start time of its
+    // sampling, its "*IDN?" answer and, for a download, the header stored with the logged data.
+    DataStorage::tDeviceInfo deviceInfo() const;
 
     // Decodes a logger's answer to "wav:preamble?" (with its line end): the
     // header text of its '#' block into preamble, the set-up the header
@@ -175,6 +186,7 @@ private:
     // of the last open, and its name.
     int _lastPortIndex = -1;
     QString _lastPortName;
+    tPortChooser _portChooser;
     bool _opening = false;
     QString _statusText;
     tDeviceType _deviceType = DeviceNone;

@@ -114,13 +114,9 @@ void Hardware::startDownload(const QByteArray& response)
         return;
     }
 
-    DataStorage::tDeviceInfo device;
-    device.startTimestamp = toStd(_startTimestamp.toUtf8());
-    device.identification = toStd(_deviceIdentification.toUtf8());
-    device.preamble = toStd(_devicePreamble);
     if (!_p_downloadStorage->start(_deviceConfiguration->channels(),
                                    static_cast<int>(_deviceConfiguration->sampleRate),
-                                   _deviceConfiguration->measurementName, device))
+                                   _deviceConfiguration->measurementName, deviceInfo()))
     {
         // Nothing could be kept: the frames are not asked for.
         appLog.select(Log::Warning) << "cannot store data, the file could not be written: "
