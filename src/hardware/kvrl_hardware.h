@@ -54,6 +54,7 @@ public:
         AbortingStore = 13,
         ConnectionLost = 14
     };
+    Q_ENUM(tState)
 
     // Environment variable naming one more candidate port, for devices that the
     // system does not list as a known USB serial converter.
@@ -88,7 +89,7 @@ public:
 
     bool isSampling() const { return _state == Sampling; }
     bool isLogging() const { return _state == Logging; }
-    int state() const { return _state; }
+    tState state() const { return _state; }
     tDeviceType deviceType() const { return _deviceType; }
     QString deviceTypeString() const;
     QString statusText() const { return _statusText; }
@@ -177,7 +178,7 @@ private:
     DataStorage* _p_downloadStorage = nullptr;
     uint64_t _expectedWords = 0;
     uint32_t _storedFrames = 0; // what the device said it holds for the running download
-    int _state = Initial;
+    tState _state = Initial;
     bool _hasLoggedData = false;
     SmartPtr<Configuration> _deviceConfiguration;
     SmartPtr<Configuration> _samplingConfiguration;
