@@ -1,5 +1,6 @@
 #include "kvrl_hardware.h"
 
+#include "kvrl_downloadjob.h"
 #include "kvrl_log.h"
 #include "kvrl_serialcom.h"
 
@@ -49,7 +50,7 @@ Hardware::Hardware(QObject* parent) : QObject(parent)
 Hardware::~Hardware()
 {
     deleteSerialCom();
-    deleteDownloadStorage();
+    deleteDownload();
 }
 
 QList<tPortInfo> Hardware::availablePorts()
@@ -190,7 +191,7 @@ void Hardware::reset()
     // The port the user chose holds for the session: a reconnect does not
     // ask again.
     _decoder.reset();
-    deleteDownloadStorage();
+    deleteDownload();
 }
 
 void Hardware::checkConnection()

@@ -16,6 +16,7 @@
 namespace kvrl
 {
 
+class DownloadJob;
 class SerialCom;
 struct RawHeader;
 
@@ -165,7 +166,7 @@ private:
     void storeReceivedFrames(bool reportProgress);
     void failStore();
     void completeStore();
-    void deleteDownloadStorage();
+    void deleteDownload();
     bool decodeConfiguration(const QByteArray& answer, QByteArray& preamble);
     static void buildPreambleHeader(const Configuration& config, RawHeader& header);
 
@@ -175,9 +176,7 @@ private:
     // Channel lines of the preamble decoded last; a download needs one active
     // channel for each.
     uint32_t _devicePreambleChannels = 0;
-    DataStorage* _p_downloadStorage = nullptr;
-    uint64_t _expectedWords = 0;
-    uint32_t _storedFrames = 0; // what the device said it holds for the running download
+    DownloadJob* _p_download = nullptr; // the running download, owned
     tState _state = Initial;
     bool _hasLoggedData = false;
     SmartPtr<Configuration> _deviceConfiguration;
