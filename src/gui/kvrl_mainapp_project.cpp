@@ -209,12 +209,18 @@ bool MainApp::openProjectFile(const QString& path)
         return false;
     }
 
-    _configuration = configuration;
+    useConfiguration(configuration);
     statusBar()->showMessage(QCoreApplication::translate("MainApp", "Datei wurde erfolgreich geöffnet."),
                              2000);
     _projectFileName = path;
     _untitled = false;
     return true;
+}
+
+void MainApp::useConfiguration(const SmartPtr<Configuration>& configuration)
+{
+    _configuration = configuration;
+    _p_acquisition->setConfiguration(configuration);
 }
 
 void MainApp::updateWindowTitle(const QString& fileName, bool modified)

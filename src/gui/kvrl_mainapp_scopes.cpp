@@ -62,6 +62,7 @@ void MainApp::createScopeViews()
     // Only the bottom view shows the time axis.
     if (!_scopeViews.isEmpty())
         _scopeViews.last()->plot()->setTimeAxisVisible(true);
+    _p_acquisition->setViews(_scopeViews);
     repaint();
 }
 
@@ -139,6 +140,7 @@ void MainApp::updateScopeViews()
     }
     if (!_scopeViews.isEmpty())
         _scopeViews.last()->plot()->setTimeAxisVisible(true);
+    _p_acquisition->setViews(_scopeViews);
     repaint();
 }
 
@@ -154,6 +156,7 @@ void MainApp::deleteScopeViews()
         view->deleteLater();
     }
     _scopeViews.clear();
+    _p_acquisition->setViews(_scopeViews);
 }
 
 void MainApp::onScopeVisibilityChanged()
