@@ -29,6 +29,7 @@ ScopeWidget* MainApp::createScopeView(const Configuration::tChannel& channel)
     auto* view = new ScopeWidget(_p_ui->channelControls->layout(), _configuration);
     connect(view, &ScopeWidget::onScopeVisibilityChanged, this, &MainApp::onScopeVisibilityChanged);
     connect(view, &ScopeWidget::onScopeChannelChanged, this, &MainApp::onScopeChannelChanged);
+    view->setAcquisition(_p_acquisition);
     view->setChannelId(static_cast<int32_t>(channel.number));
     view->setTitle(ScopeWidget::channelTitle(channel));
     _p_ui->layoutScopes->addWidget(view);

@@ -1,5 +1,6 @@
 #include "kvrl_scopewidget.h"
 
+#include "kvrl_acquisitionloop.h"
 #include "kvrl_core.h"
 #include "kvrl_dialogsensoradjust.h"
 #include "kvrl_hardware.h"
@@ -41,6 +42,11 @@ ScopeWidget::~ScopeWidget()
 {
     removeVisibilityCheckBox();
     delete _p_ui;
+}
+
+void ScopeWidget::setAcquisition(AcquisitionLoop* acquisition)
+{
+    _p_acquisition = acquisition;
 }
 
 void ScopeWidget::setTitle(const QString& title)
@@ -168,6 +174,7 @@ void ScopeWidget::onBtnClickedSensorAdjust()
     if (!unavailable.isEmpty())
         dialog.setMeasuringUnavailable(unavailable);
     dialog.setChannel(_configuration, _channelId);
+    dialog.setAcquisition(_p_acquisition);
     if (dialog.exec() == QDialog::Accepted)
     {
         applyChannelSettings();
