@@ -77,11 +77,9 @@ MainApp::MainApp() : QMainWindow(nullptr), _p_ui(new Ui::MainAppClass)
     channelRow->setObjectName(QStringLiteral("layoutChannels"));
     channelRow->setContentsMargins(0, 0, 0, 0);
 
-    _configuration = new Configuration();
-    _configuration->reset();
-
     _p_acquisition = new AcquisitionLoop(this);
-    _p_acquisition->setConfiguration(_configuration);
+    useConfiguration(new Configuration());
+    _configuration->reset();
     connect(_p_acquisition, &AcquisitionLoop::onConnectionAttemptDue, this, &MainApp::reconnectHardware);
     connect(_p_acquisition, &AcquisitionLoop::onRecordingTimeChanged, this, &MainApp::showRecordingTime);
     connect(_p_acquisition, &AcquisitionLoop::onFramesLost, this, &MainApp::showLostFrames);
@@ -106,7 +104,6 @@ MainApp::MainApp() : QMainWindow(nullptr), _p_ui(new Ui::MainAppClass)
     setupToolBar();
 
     readSettings();
-    updateRecentFilesMenu();
     retranslate();
 
     if (!_recentFiles.isEmpty() && openProjectFile(_recentFiles.first()))
@@ -178,7 +175,7 @@ void MainApp::readSettings()
     if (!_p_settings)
         _p_settings = new QSettings();
 
-    _recentFiles = _p_settings->value(QString::fromLatin1(recentFileListKey)).toStringList();
+    setRecentFiles(_p_settings->value(QString::fromLatin1(recentFileListKey)).toStringList());
 
     const bool english =
         _p_settings->value(QString::fromLatin1(languageKey)).toString() == QLatin1String("en");
@@ -205,8 +202,7 @@ void MainApp::retranslate()
     _p_actionGerman->setText(QCoreApplication::translate("MainApp", "deutsch"));
     _p_actionEnglish->setText(QCoreApplication::translate("MainApp", "englisch"));
 
-    delete _p_settingsDialog;
-    _p_settingsDialog = nullptr;
+    dropSettingsDialog();
 
     for (ScopeWidget* view : qAsConst(_scopeViews))
         view->retranslate();
@@ -242,13 +238,17 @@ void MainApp::onActionSettings()
 
     if (_p_settingsDialog->exec() == QDialog::Accepted)
     {
-        _modified = true;
-        updateWindowTitle(_projectFileName, true);
+        markModified();
         updateScopeViews();
         bringDeviceToProject();
         prepareDataStorage();
     }
 
+    dropSettingsDialog();
+}
+
+void MainApp::dropSettingsDialog()
+{
     delete _p_settingsDialog;
     _p_settingsDialog = nullptr;
 }

@@ -124,11 +124,18 @@ private:
     void writeSettings();
     void updateWindowTitle(const QString& fileName, bool modified);
     void updateRecentFilesMenu();
+    void setRecentFiles(const QStringList& paths);
     void addRecentFile(const QString& path);
     void removeRecentFile(const QString& path);
     bool openProjectFile(const QString& path);
     // The project's configuration is this one from now on, also for the data path.
     void useConfiguration(const SmartPtr<Configuration>& configuration);
+    // A change of the project: the title gets its mark, and closing or quitting asks before it is lost.
+    void markModified();
+    // The device's channels and sample rate become the project's, which keeps its measurement name,
+    // recording directory and time line.
+    void takeOverDeviceSetup(const SmartPtr<Configuration>& taken);
+    void dropSettingsDialog();
     void retranslate();
 
     // Shows the busy notice and returns true while live acquisition runs.

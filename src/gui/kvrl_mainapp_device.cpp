@@ -196,20 +196,7 @@ void MainApp::onActionHardwareLogger()
 
         SmartPtr<Configuration> taken = dialog->takenOverConfiguration();
         if (taken.valid())
-        {
-            // The device's channels and sample rate; the project keeps its name, directory and time line.
-            const std::string measurementName = _configuration->measurementName;
-            const std::string storageDir = _configuration->storageDir;
-            const float timeLine = _configuration->timeLine;
-            useConfiguration(taken);
-            _configuration->measurementName = measurementName;
-            _configuration->storageDir = storageDir;
-            _configuration->timeLine = timeLine;
-            _modified = true;
-            updateWindowTitle(_projectFileName, true);
-            updateScopeViews();
-            bringDeviceToProject();
-        }
+            takeOverDeviceSetup(taken);
         dialog->deleteLater();
         _p_deviceDataDialog = nullptr;
         return;

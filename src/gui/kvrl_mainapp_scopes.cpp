@@ -175,8 +175,7 @@ void MainApp::onScopeVisibilityChanged()
 
 void MainApp::onScopeChannelChanged()
 {
-    _modified = true;
-    updateWindowTitle(_projectFileName, true);
+    markModified();
 }
 
 void MainApp::onActionClearScopeViews()
