@@ -3,6 +3,7 @@
 #include "kvrl_filewriterthread.h"
 #include "kvrl_log.h"
 #include "kvrl_rawheader.h"
+#include "kvrl_text.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -43,7 +44,7 @@ bool DataStorage::setup(const std::string& directory, const std::string& prefix)
 bool DataStorage::makeDirectory(const std::string& directory)
 {
     // One level only: a missing parent is not created.
-    const QString path = QString::fromUtf8(directory.c_str());
+    const QString path = fromUtf8(directory);
     if (!path.isEmpty() && (QFileInfo(path).isDir() || QDir().mkdir(path)))
         return true;
     appLog.select(Log::Warning) << "could not create directory for data storage: " << directory << std::endl;

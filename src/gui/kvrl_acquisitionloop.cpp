@@ -5,6 +5,7 @@
 #include "kvrl_hardware.h"
 #include "kvrl_log.h"
 #include "kvrl_scopewidget.h"
+#include "kvrl_text.h"
 
 #include <QTimer>
 
@@ -219,7 +220,7 @@ void AcquisitionLoop::abandonFailedRecording()
     _recording = false;
     _p_recorder->stop();
     logRecordingLoss();
-    emit onRecordingFailed(QString::fromUtf8(_p_recorder->filePath().c_str()));
+    emit onRecordingFailed(fromUtf8(_p_recorder->filePath()));
 }
 
 void AcquisitionLoop::logRecordingLoss()

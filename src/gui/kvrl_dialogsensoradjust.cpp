@@ -7,6 +7,7 @@
 #include "kvrl_fileio.h"
 #include "kvrl_log.h"
 #include "kvrl_messagebox.h"
+#include "kvrl_text.h"
 
 #include <QDoubleValidator>
 #include <QTextDocument>
@@ -23,11 +24,6 @@ namespace
 {
 
 const int measuringMs = 1000;
-
-QString fromUtf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
-}
 
 // Any number, in the notation the fields are read back with on OK: a decimal point whatever the
 // system's language, exponents allowed, no group separators. A decimal comma, as a German keyboard types

@@ -8,6 +8,7 @@
 #include "kvrl_datastorage.h"
 #include "kvrl_log.h"
 #include "kvrl_messagebox.h"
+#include "kvrl_text.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -48,17 +49,6 @@ const char* const recordWriteFailure =
 QString attention()
 {
     return QCoreApplication::translate("QObject", "Achtung");
-}
-
-QString fromUtf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
-}
-
-std::string toUtf8(const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
 } // namespace

@@ -8,21 +8,12 @@
 #include "kvrl_log.h"
 #include "kvrl_scopeplot.h"
 #include "kvrl_scopewidget.h"
+#include "kvrl_text.h"
 
 #include <algorithm>
 
 namespace kvrl
 {
-
-namespace
-{
-
-QString fromUtf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
-}
-
-} // namespace
 
 ScopeWidget* MainApp::createScopeView(const Configuration::tChannel& channel)
 {

@@ -5,6 +5,7 @@
 #include "kvrl_dialogsensoradjust.h"
 #include "kvrl_hardware.h"
 #include "kvrl_scopeplot.h"
+#include "kvrl_text.h"
 #include "ui_kvrl_scopewidget.h"
 
 #include <QCheckBox>
@@ -59,8 +60,7 @@ void ScopeWidget::setTitle(const QString& title)
 
 QString ScopeWidget::channelTitle(const Configuration::tChannel& channel)
 {
-    return QString::number(channel.number + 1) + QStringLiteral(": ") +
-           QString::fromUtf8(channel.name.data(), static_cast<int>(channel.name.size()));
+    return QString::number(channel.number + 1) + QStringLiteral(": ") + fromUtf8(channel.name);
 }
 
 void ScopeWidget::addSample(float volts)
@@ -198,7 +198,7 @@ void ScopeWidget::applyChannelSettings()
     if (channel.transformation(scal, intercept))
         _p_plot->setTransformation(scal, intercept);
     setTitle(channelTitle(channel));
-    _p_plot->setUnit(QString::fromUtf8(channel.unit.data(), static_cast<int>(channel.unit.size())));
+    _p_plot->setUnit(fromUtf8(channel.unit));
     _p_plot->refresh();
 }
 

@@ -3,6 +3,7 @@
 #include "kvrl_downloadjob.h"
 #include "kvrl_log.h"
 #include "kvrl_serialcom.h"
+#include "kvrl_text.h"
 
 #include <QFileInfo>
 #include <QScopedValueRollback>
@@ -32,11 +33,6 @@ const tUsbId knownConverters[2] = {{0x0403, 0x6001}, {0x0483, 0x5740}};
 
 // The most bytes of a received chunk that the stream decoder is given at once.
 const size_t decodeSliceBytes = 65536;
-
-std::string toStd(const QByteArray& bytes)
-{
-    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
-}
 
 } // namespace
 

@@ -7,29 +7,12 @@
 #include "kvrl_downloadjob.h"
 #include "kvrl_log.h"
 #include "kvrl_serialcom.h"
+#include "kvrl_text.h"
 
 #include <string>
 
 namespace kvrl
 {
-
-namespace
-{
-
-std::string toStd(const QByteArray& bytes)
-{
-    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
-}
-
-// The answer's decimal number, 0 when there is none.
-uint32_t unsignedAnswer(const QByteArray& response)
-{
-    bool ok = false;
-    const uint32_t value = response.trimmed().toUInt(&ok);
-    return ok ? value : 0;
-}
-
-} // namespace
 
 bool Hardware::storeData(const QString& path)
 {

@@ -8,6 +8,7 @@
 #include "kvrl_log.h"
 #include "kvrl_rawheader.h"
 #include "kvrl_serialcom.h"
+#include "kvrl_text.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -28,19 +29,6 @@ const int maxPreambleBlockLength = 99999;
 // refuses a chunk that would leave it less than ten bytes of room.
 const int preambleRingCapacity = 0x100000;
 const int preambleRingReserve = 10;
-
-std::string toStd(const QByteArray& bytes)
-{
-    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
-}
-
-// The answer's decimal number, 0 when there is none.
-uint32_t unsignedAnswer(const QByteArray& response)
-{
-    bool ok = false;
-    const uint32_t value = response.trimmed().toUInt(&ok);
-    return ok ? value : 0;
-}
 
 // The '#' block that carries a header text of n bytes: '#', the number of
 // digits of n, n, the text and a line feed. A text too long for five digits
