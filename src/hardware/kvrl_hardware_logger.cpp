@@ -25,10 +25,9 @@ namespace
 const unsigned long erasePauseMs = 2000;
 // The preamble block states its length in at most five digits.
 const int maxPreambleBlockLength = 99999;
-// The preamble is scanned into a buffer as large as the stream's ring, which
-// refuses a chunk that would leave it less than ten bytes of room.
-const int preambleRingCapacity = 0x100000;
-const int preambleRingReserve = 10;
+// The preamble is scanned as the stream decoder would take it into its ring,
+// which refuses a chunk that would leave it less than its reserve of room.
+const int preambleLimit = static_cast<int>(SampleRing::capacity - StreamDecoder::ringReserve);
 
 // The '#' block that carries a header text of n bytes: '#', the number of
 // digits of n, n, the text and a line feed. A text too long for five digits
@@ -64,7 +63,7 @@ struct tBlockScan
 tBlockScan scanBlocks(const QByteArray& answer)
 {
     tBlockScan scan;
-    if (answer.isEmpty() || answer.size() > preambleRingCapacity - preambleRingReserve)
+    if (answer.isEmpty() || answer.size() > preambleLimit)
         return scan;
 
     int state = 0;
