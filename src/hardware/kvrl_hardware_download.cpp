@@ -102,6 +102,7 @@ void Hardware::startDownload(const QByteArray& response)
     _decoder.setWordsPerFrame(active + 1);
     _decoder.reset();
     send("wav:data?", false, true);
+    // Kept exactly as the device protocol's log expects it.
     appLog.select(Log::Debug) << "###########ttt" << _p_download->expectedWords() << std::endl;
 }
 

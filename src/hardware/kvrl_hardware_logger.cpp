@@ -79,6 +79,7 @@ tBlockScan scanBlocks(const QByteArray& answer)
             if (b == '#')
             {
                 if (count > 2)
+                    // Kept exactly as the device protocol's log expects it.
                     qDebug() << "scpiDecoder() warning in state 1: cnt = " << count;
                 state = 1;
                 count = 0;
@@ -123,6 +124,7 @@ tBlockScan scanBlocks(const QByteArray& answer)
             break;
         case 4:
         case 5:
+            // Kept exactly as the device protocol's log expects it.
             qDebug() << "scpiDecoder() fatal error at state " << state;
             scan.failed = true;
             state = 6;
