@@ -105,6 +105,7 @@ size_t BlockFramer::read(const uint8_t* data, size_t size)
             noteSkipped(bytes, step.used - 1);
             // The LF of a CR LF is the one byte skipped normally.
             if (_reader.seen() > 2)
+                // Kept exactly as the device protocol's log expects it.
                 qDebug() << "scpiDecoder() warning in state 1: cnt = " << _reader.seen();
             break;
         case BlockReader::EventHeader:
@@ -125,6 +126,7 @@ size_t BlockFramer::read(const uint8_t* data, size_t size)
             _gapCount = 0;
             break;
         case BlockReader::EventError:
+            // Kept exactly as the device protocol's log expects it.
             qDebug() << "scpiDecoder() fatal error at state " << _reader.failedState();
             startHunting(_reader.failedState(), bytes[0]);
             break;

@@ -9,6 +9,7 @@
 #include "kvrl_log.h"
 #include "kvrl_rawheader.h"
 #include "kvrl_serialcom.h"
+#include "kvrl_text.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -25,23 +26,9 @@ namespace
 const unsigned long erasePauseMs = 2000;
 // The preamble block states its length in at most five digits.
 const int maxPreambleBlockLength = 99999;
-// The preamble is scanned into a buffer as large as the stream's ring, which
-// refuses a chunk that would leave it less than ten bytes of room.
-const int preambleRingCapacity = 0x100000;
-const int preambleRingReserve = 10;
-
-std::string toStd(const QByteArray& bytes)
-{
-    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
-}
-
-// The answer's decimal number, 0 when there is none.
-uint32_t unsignedAnswer(const QByteArray& response)
-{
-    bool ok = false;
-    const uint32_t value = response.trimmed().toUInt(&ok);
-    return ok ? value : 0;
-}
+// The preamble is scanned as the stream decoder would take it into its ring,
+// which refuses a chunk that would leave it less than its reserve of room.
+const int preambleLimit = static_cast<int>(SampleRing::capacity - StreamDecoder::ringReserve);
 
 // The '#' block that carries a header text of n bytes: '#', the number of
 // digits of n, n, the text and a line feed. A text too long for five digits
@@ -77,7 +64,7 @@ struct tBlockScan
 tBlockScan scanBlocks(const QByteArray& answer)
 {
     tBlockScan scan;
-    if (answer.isEmpty() || answer.size() > preambleRingCapacity - preambleRingReserve)
+    if (answer.isEmpty() || answer.size() > preambleLimit)
         return scan;
 
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(answer.constData());
@@ -91,6 +78,7 @@ tBlockScan scanBlocks(const QByteArray& answer)
         {
         case BlockReader::EventStart:
             if (reader.seen() > 2)
+                // Kept exactly as the device protocol's log expects it.
                 qDebug() << "scpiDecoder() warning in state 1: cnt = " << reader.seen();
             break;
         case BlockReader::EventPayload:
@@ -100,6 +88,7 @@ tBlockScan scanBlocks(const QByteArray& answer)
             scan.counted += static_cast<int>(reader.length());
             break;
         case BlockReader::EventError:
+            // Kept exactly as the device protocol's log expects it.
             qDebug() << "scpiDecoder() fatal error at state " << reader.failedState();
             scan.failed = true;
             break;
