@@ -513,7 +513,13 @@ size_t BlockFramer::hunt(const uint8_t* data, size_t size)
 void BlockFramer::lock(size_t at)
 {
     const uint8_t* bytes = _resync.data();
-    const size_t count = at - trailingEnding(bytes, at);
+    // The line end it ended with; a lone CR or LF there may be what is left
+    // of one that lost bytes along with the payload's last, and is no payload
+    // byte the framing could vouch for.
+    size_t ending = trailingEnding(bytes, at);
+    if (ending == 0 && at > 0 && BlockReader::isLineEnd(bytes[at - 1]))
+        ending = 1;
+    const size_t count = at - ending;
     tMark mark{_ring.written(), _brokenLength, _resync.rawPosition() + at, MarkBroken, false};
     if (_brokenKnown)
     {
