@@ -69,6 +69,8 @@ class TestFuzzInputs : public QObject
 private slots:
     void seeds_data();
     void seeds();
+    void onceBroken_data();
+    void onceBroken();
 };
 
 void TestFuzzInputs::seeds_data()
@@ -116,6 +118,38 @@ void TestFuzzInputs::seeds()
         QVERIFY2(result >= 3, qPrintable(QString::number(result))); // every seed holds a few markers
     else
         QCOMPARE(result, qint64(1));
+}
+
+void TestFuzzInputs::onceBroken_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QByteArray>("input"); // base64
+    QTest::addColumn<qint64>("result"); // frames handed out, each checked by the harness
+
+    // Two faults in one block of 2000 frames cancelled out; the faults now
+    // stay further apart than two blocks.
+    QTest::newRow("stream: a byte lost and one added in one long block")
+        << QStringLiteral("stream")
+        << QByteArray("A/wHAAAAGQD///8xBgAOAp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6eAAAAAAAAAAAA"
+                      "AAAAAAAAAAAAAAAAAAAAAAAAAJ6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6e"
+                      "np6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp4=")
+        << qint64(55554);
+    // The ring overflowed while a block was cut short: the index found the
+    // frames after it, but further on than the bytes received could reach.
+    QTest::newRow("stream: a block cut short while the ring overflows")
+        << QStringLiteral("stream")
+        << QByteArray("A/wqAAAAGQD///8xBgAOAp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp5gnp6enp6enp6enp6enp6e"
+                      "np6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6engAAAAAA"
+                      "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAACenp6enp6enp4=")
+        << qint64(61137);
+}
+
+void TestFuzzInputs::onceBroken()
+{
+    QFETCH(QString, target);
+    QFETCH(QByteArray, input);
+    QFETCH(qint64, result);
+    QCOMPARE(run(target, QByteArray::fromBase64(input)), result);
 }
 
 QTEST_GUILESS_MAIN(TestFuzzInputs)

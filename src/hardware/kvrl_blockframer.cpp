@@ -44,6 +44,7 @@ void BlockFramer::reset()
     _ending = EndingNone;
     _lastForm = EndingNone;
     _soundGcd = 0;
+    _soundLongest = 0;
     _hunting = false;
 }
 
@@ -427,6 +428,7 @@ void BlockFramer::settleUndecided(bool sameEnding)
 void BlockFramer::pushSound(tMark mark, bool dropped)
 {
     _soundGcd = std::gcd(_soundGcd, mark.length);
+    _soundLongest = std::max(_soundLongest, mark.length);
     mark.kind = dropped ? MarkDropped : MarkSound;
     pushMark(mark);
 }

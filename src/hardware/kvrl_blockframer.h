@@ -63,6 +63,8 @@ public:
     int state() const { return _hunting ? BlockReader::Failed : _reader.state(); }
     // The greatest common divisor of the lengths of all sound blocks; 0 before the first.
     uint64_t soundLengths() const { return _soundGcd; }
+    // The longest length a sound block declared: what a block cut short may have never sent.
+    uint64_t longestSound() const { return _soundLongest; }
     uint64_t received() const { return _received; }
 
 private:
@@ -130,6 +132,7 @@ private:
     tEnding _ending = EndingNone;   // how the device ends its blocks
     tEnding _lastForm = EndingNone; // how the block before ended
     uint64_t _soundGcd = 0;
+    uint64_t _soundLongest = 0;
 
     // Looking for the next block after a fault.
     bool _hunting = false;

@@ -31,7 +31,8 @@ uint64_t frameCeil(uint64_t offset, uint64_t frameBytes)
     return (offset + frameBytes - 1) / frameBytes * frameBytes;
 }
 
-// Frames the line may lose beyond the bytes that arrived: blocks cut short never send the rest.
+// Frames the line may lose beyond the bytes that arrived, besides the rest
+// of blocks cut short.
 const uint64_t lineLossFrames = 256;
 // Index jumps logged one by one before they are only counted, and then one in how many.
 const uint64_t jumpsLogged = 10;
@@ -232,6 +233,9 @@ bool FrameAligner::searchRun(const tSpan& span, uint64_t frameBytes, uint64_t st
                              bool& wait) const
 {
     const uint64_t from = span.ringEnd;
+    // Each stretch of the span may be a block cut short, whose rest was never sent.
+    const uint64_t lineLoss =
+        lineLossFrames * frameBytes + uint64_t(span.marks) * std::max(_framer.longestSound(), frameBytes);
     bool found = false;
     bool plausibleFound = false;
     uint32_t bestRun = 0;
@@ -253,7 +257,7 @@ bool FrameAligner::searchRun(const tSpan& span, uint64_t frameBytes, uint64_t st
         const uint64_t offset = _lastOffset + uint64_t(frames) * frameBytes;
         uint64_t candidate = offset - phase;
         const bool plausible = frames >= 1 && offset >= startRun && candidate >= span.start &&
-                               candidate <= span.start + span.raw + lineLossFrames * frameBytes;
+                               candidate <= span.start + span.raw + lineLoss;
         if (!plausible)
         {
             if (run < maxRun)
