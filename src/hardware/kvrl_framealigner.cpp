@@ -394,10 +394,13 @@ void FrameAligner::delivered(uint64_t offset, uint32_t index, uint64_t frameByte
 bool FrameAligner::takeFrame(uint32_t* words, uint32_t wordsPerFrame)
 {
     const uint64_t frameBytes = 4 * uint64_t(wordsPerFrame);
-    if (!prepare(frameBytes))
+    // Mostly the frame lies inside the sound stretch at the front.
+    const bool inSound = !_planned && !_marks.empty() && _marks.front().kind == BlockFramer::MarkSound &&
+                         _next + frameBytes <= _base + _marks.front().length;
+    if (!inSound && !prepare(frameBytes))
         return false;
     const uint64_t ringPos = _next + _delta;
-    _ring.read(nullptr, static_cast<size_t>(ringPos - _ring.readCount()));
+    _ring.skip(static_cast<size_t>(ringPos - _ring.readCount()));
     uint8_t copy[4 * 16];
     const uint8_t* bytes = _ring.contiguous(frameBytes);
     if (!bytes)
@@ -405,10 +408,28 @@ bool FrameAligner::takeFrame(uint32_t* words, uint32_t wordsPerFrame)
         _ring.peek(0, copy, frameBytes);
         bytes = copy;
     }
-    for (uint32_t i = 0; i < wordsPerFrame; ++i)
-        words[i] = wordAt(bytes + 4 * i);
-    _ring.read(nullptr, frameBytes);
-    delivered(_next, words[0], frameBytes);
+    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN)
+    {
+        std::memcpy(words, bytes, frameBytes);
+    }
+    else
+    {
+        for (uint32_t i = 0; i < wordsPerFrame; ++i)
+            words[i] = wordAt(bytes + 4 * i);
+    }
+    _ring.skip(frameBytes);
+    const uint32_t index = words[0];
+    if (_delivered && _pendingLost == 0 && index == _lastIndex + 1 && _run < UINT32_MAX &&
+        _next == _lastOffset + frameBytes)
+    {
+        ++_run;
+        _lastIndex = index;
+        _lastOffset = _next;
+    }
+    else
+    {
+        delivered(_next, index, frameBytes);
+    }
     _next += frameBytes;
     return true;
 }
@@ -424,7 +445,7 @@ size_t FrameAligner::takeFrames(uint32_t* words, size_t maxFrames, uint32_t word
         if (taken > 0 && _pendingLost > 0)
             break;
         const uint64_t ringPos = _next + _delta;
-        _ring.read(nullptr, static_cast<size_t>(ringPos - _ring.readCount()));
+        _ring.skip(static_cast<size_t>(ringPos - _ring.readCount()));
         const size_t inPlace = _ring.contiguousSize() / frameBytes;
         const size_t count = std::min<uint64_t>({maxFrames - taken, (limit() - _next) / frameBytes, inPlace});
         uint32_t* out = words + taken * wordsPerFrame;
@@ -445,7 +466,7 @@ size_t FrameAligner::takeFrames(uint32_t* words, size_t maxFrames, uint32_t word
             for (size_t i = 0; i < count * wordsPerFrame; ++i)
                 out[i] = wordAt(bytes + 4 * i);
         }
-        _ring.read(nullptr, count * frameBytes);
+        _ring.skip(count * frameBytes);
         for (size_t f = 0; f < count; ++f)
         {
             const uint32_t index = out[f * wordsPerFrame];

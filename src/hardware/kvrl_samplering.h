@@ -53,6 +53,8 @@ public:
     void unput(size_t count) { _written -= std::min<uint64_t>(count, size()); }
     // Takes count bytes into out, or drops them when out is null.
     void read(uint8_t* out, size_t count);
+    // Drops count bytes, at most those there are.
+    void skip(size_t count) { _read += std::min(count, size()); }
     // The bytes from position (a count of bytes put) up to the ring's
     // wrap-around or the write position, whichever comes first; count says how many.
     const uint8_t* bytesAt(uint64_t position, size_t& count) const
