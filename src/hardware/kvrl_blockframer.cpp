@@ -466,7 +466,19 @@ void BlockFramer::startHunting(int failedState, uint8_t report)
     if (failedState == BlockReader::HeaderError)
     {
         if (_haveEnded)
+        {
+            // The block before is judged as the stream stood before the byte
+            // that reported the fault. Should it go back to the hunt, its
+            // bytes and this header are there already: that byte follows.
+            --_rawPos;
             judgeEnded(false);
+            ++_rawPos;
+            if (_hunting)
+            {
+                _resync.append(&report, 1);
+                return;
+            }
+        }
         bytes.assign(_reader.headerBytes(), _reader.headerBytes() + _reader.headerCount());
         _brokenKnown = false;
         _brokenLength = 0;
