@@ -255,6 +255,8 @@ private:
             const uint64_t lostNow = _decoder.framesLost();
             if (lostNow < lostBefore)
                 return fail("the loss count went down");
+            for (uint64_t missing = _nextPosition; missing < _nextPosition + (lostNow - lostBefore); ++missing)
+                _missing.push_back(missing);
             uint64_t position = _nextPosition + (lostNow - lostBefore);
             for (size_t f = 0; f < got; ++f, ++position)
                 check(position, frames.data() + f * words);
@@ -310,6 +312,43 @@ private:
         const bool clean = _result.faults == 0 && _result.overflows == 0;
         if (clean && (_result.lost != 0 || _result.losses != 0))
             return fail("a clean stream lost frames");
+        if (_result.overflows == 0)
+            explain();
+    }
+
+    // Counts the frames lost that the fault account does not explain.
+    void explain()
+    {
+        const StreamFaults::tAccount& account = _source.account();
+        std::set<uint64_t> known;
+        for (const uint32_t index : account.spoiled)
+            known.insert(_source.position(index));
+        for (const uint32_t index : account.atRisk)
+            known.insert(_source.position(index));
+        const uint64_t blockFrames =
+            _case.blockBytes == 0 ? 40 : _case.blockBytes / _frameBytes + 1;
+        const uint64_t reach = 2 * std::max<uint64_t>(blockFrames, 40);
+        std::vector<uint64_t> framing;
+        std::vector<uint64_t> lengths;
+        for (const uint32_t index : account.framing)
+            framing.push_back(_source.position(index));
+        for (const StreamFaults::tFault& fault : account.log)
+            if (fault.kind != StreamFaults::KindFlip)
+                lengths.push_back(_source.position(fault.index));
+        for (const uint64_t missing : _missing)
+        {
+            if (known.count(missing) > 0)
+                continue;
+            bool near = false;
+            for (const uint64_t at : framing)
+                near = near || (at + reach >= missing && at <= missing + reach);
+            for (const uint64_t at : lengths)
+                near = near || (at <= missing && missing <= at + reach);
+            if (near)
+                continue;
+            ++_result.unexplained;
+            _result.firstUnexplained = std::min(_result.firstUnexplained, missing);
+        }
     }
 
     void fail(const char* what, uint64_t position = UINT64_MAX, const uint32_t* words = nullptr)
@@ -349,6 +388,7 @@ private:
     QByteArray _pending;
     std::vector<uint8_t> _sent;
     uint64_t _nextPosition = 0;
+    std::vector<uint64_t> _missing; // positions of the frames lost
     std::set<uint64_t> _flipped;
     size_t _flippedSeen = 0;
     tStreamResult _result;

@@ -68,6 +68,11 @@ struct tStreamResult
     uint64_t faults = 0;    // line faults made
     uint64_t overflows = 0; // chunks the ring could not take
     uint64_t jumps = 0;     // index jumps the decoder counted
+    // Frames lost that the fault account does not explain: neither spoiled
+    // nor at risk, nor within two blocks of a framing fault or after a fault
+    // that lost or added bytes. The first of them, by position.
+    uint64_t unexplained = 0;
+    uint64_t firstUnexplained = UINT64_MAX;
     std::string failure;    // empty when every check held
 };
 

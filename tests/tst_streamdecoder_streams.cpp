@@ -4,8 +4,9 @@
 // their frames taken one at a time or in runs, at seeded moments. Every frame
 // handed out must be the frame sent at its position (a frame with a bit
 // flipped on the line excepted), a stream without a fault must come out
-// whole, and frames handed out and lost must add up to the frames sent. The
-// same check the stream fuzz target makes, over a fixed table of cases.
+// whole, and frames handed out and lost must add up to the frames sent, each
+// frame lost one the fault account explains. The check the stream fuzz
+// target makes, over a fixed table of cases.
 
 #include "kvrl_streamcheck.h"
 
@@ -135,7 +136,8 @@ void TestStreamDecoderStreams::lineFaults_data()
     QTest::addColumn<tStreamCase>("streamCase");
 
     // 17, 28, 2026 and 3000 once each handed out a shifted frame, so did
-    // 1724 and 1948 (a CR LF and a frame's last byte lost).
+    // 1724 and 1948 (a CR LF and a frame's last byte lost); 49 and 50 lost a
+    // block cut short whose line end a payload byte seemed to be.
     std::vector<uint32_t> seeds;
     for (uint32_t seed = 1; seed <= 60; ++seed)
         seeds.push_back(seed);
@@ -168,6 +170,12 @@ void TestStreamDecoderStreams::lineFaults()
     QVERIFY(result.faults >= 10);
     QVERIFY(result.lost > 0);
     QCOMPARE(result.delivered + result.lost, result.sent);
+    // Every frame lost is one the faults spoiled or put at risk, or lies
+    // next to a fault that moved the framing.
+    QVERIFY2(result.unexplained == 0,
+             qPrintable(QStringLiteral("%1 frames lost unexplained, the first at %2")
+                            .arg(result.unexplained)
+                            .arg(result.firstUnexplained)));
 }
 
 QTEST_MAIN(TestStreamDecoderStreams)
