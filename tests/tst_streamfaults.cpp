@@ -14,8 +14,7 @@
 // end belongs, so that the block looks whole and the bytes after it up to the
 // next '#' are skipped: frames lost beyond the spoiled ones within two blocks
 // of such a fault are counted apart. A frame lost with no fault near it is
-// reported, not failed on: none shows in runs on an idle machine, about one
-// in twenty runs on a loaded one has a single such frame, not yet accounted for.
+// reported (the pure decoder's stream test requires none).
 //
 // The run lasts KVRL_STREAMFAULTS_SECONDS (default 25) of real time;
 // KVRL_STREAMFAULTS_SEED picks another series of faults; KVRL_STREAMFAULTS_TRACE
