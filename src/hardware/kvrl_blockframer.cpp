@@ -564,12 +564,34 @@ void BlockFramer::lock(size_t at)
 
 void BlockFramer::finish()
 {
-    // No block came after a fault: what did goes in as it arrived.
-    while (_hunting)
+    for (;;)
     {
-        lock(_resync.find() ? _resync.at() : _resync.size());
-        _relocked = false;
-        drainReplay();
+        // No block came after a fault: what did goes in as it arrived.
+        while (_hunting)
+        {
+            lock(_resync.find(true) ? _resync.at() : _resync.size());
+            _relocked = false;
+            drainReplay();
+        }
+        const BlockReader::tState state = _reader.state();
+        const bool inBlock =
+            state == BlockReader::Payload || state == BlockReader::LineEnd || state == BlockReader::LineEndError;
+        if (!inBlock || _blockDropped)
+            break;
+        // Cut short by the end of the stream, or on the line: then it ran on
+        // into the blocks after it, and the hunt finds them in its payload.
+        const size_t kept = static_cast<size_t>(_ring.written() - _blockRing);
+        std::vector<uint8_t> bytes(kept);
+        _ring.peek(_ring.size() - kept, bytes.data(), kept);
+        _ring.unput(kept);
+        _brokenKnown = true;
+        _brokenLength = _reader.length();
+        _brokenDropped = false;
+        _resync.clear(_rawPos - kept - (state == BlockReader::LineEndError ? 1 : 0));
+        _resync.append(bytes.data(), bytes.size());
+        _hunting = true;
+        _gap.clear();
+        _gapCount = 0;
     }
     switch (_reader.state())
     {
@@ -582,9 +604,8 @@ void BlockFramer::finish()
     case BlockReader::Payload:
     case BlockReader::LineEnd:
     case BlockReader::LineEndError:
-        // Cut short by the end of the stream.
-        pushMark(
-            {_ring.written(), _reader.length(), _rawPos, _blockDropped ? MarkDropped : MarkBroken, true});
+        // A block whose payload the ring could not take, cut short by the end of the stream.
+        pushMark({_ring.written(), _reader.length(), _rawPos, MarkDropped, true});
         break;
     case BlockReader::Failed:
         break;

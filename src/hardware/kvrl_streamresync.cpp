@@ -34,7 +34,7 @@ size_t Resynchroniser::append(const uint8_t* data, size_t size)
     return taken;
 }
 
-bool Resynchroniser::find()
+bool Resynchroniser::find(bool final)
 {
     const uint8_t* bytes = _p_bytes.get();
     while (_scan < _size)
@@ -49,18 +49,23 @@ bool Resynchroniser::find()
         BlockReader::tHeader header;
         const BlockReader::tHeaderResult result =
             BlockReader::parseHeader(bytes + _scan, _size - _scan, header);
-        if (result == BlockReader::HeaderIncomplete)
+        if (result == BlockReader::HeaderIncomplete && !final)
             return false;
         // An empty block carries nothing to lock onto; one longer than what
         // is kept could never be checked.
         const size_t lineEnd = size_t(header.size) + header.length;
-        if (result == BlockReader::HeaderInvalid || header.length == 0 || lineEnd >= capacity)
+        if (result != BlockReader::HeaderValid || header.length == 0 || lineEnd >= capacity)
         {
             ++_scan;
             continue;
         }
         if (_scan + lineEnd >= _size)
-            return false;
+        {
+            if (!final)
+                return false;
+            ++_scan;
+            continue;
+        }
         if (BlockReader::isLineEnd(bytes[_scan + lineEnd]))
             return true;
         ++_scan;

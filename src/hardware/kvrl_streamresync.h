@@ -28,8 +28,10 @@ public:
     // Appends up to size bytes and returns how many it took: when it is
     // full, the oldest bytes in which no block can begin make room first.
     size_t append(const uint8_t* data, size_t size);
-    // Whether a block that checks out has been found; at() is its '#'.
-    bool find();
+    // Whether a block that checks out has been found; at() is its '#'. At
+    // the end of the stream (final) a block whose line end has not come
+    // never will, and the bytes after its '#' are looked at.
+    bool find(bool final = false);
 
     const uint8_t* data() const { return _p_bytes.get(); }
     size_t size() const { return _size; }
