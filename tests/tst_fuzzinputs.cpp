@@ -142,6 +142,12 @@ void TestFuzzInputs::onceBroken_data()
                       "np6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6engAAAAAA"
                       "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAACenp6enp6enp4=")
         << qint64(61137);
+    // The stream ended inside the length of a block cut short on the line:
+    // the blocks it had run into were never looked for.
+    QTest::newRow("stream: the stream ends inside a cut block's length")
+        << QStringLiteral("stream")
+        << QByteArray("AOWCAAAAABkAAAAAMQUyDgBhYWFhYWFhYWFhbGFhGQAAAGFhYWGiYWFhYWFhYWFhzxIAAGFhYWFhYWFhYWFhYWGkpKSkYWFh")
+        << qint64(10593);
 }
 
 void TestFuzzInputs::onceBroken()

@@ -355,6 +355,7 @@ enum tCase
     CaseJunkStepTwo,            // the same, with an index counting by two
     CaseCutSwallowingBlocks,    // a block cut short takes the blocks after it into its length
     CaseCutSwallowingBlocksCrLf,
+    CaseCutSwallowingTheLastBlocks, // the stream ends inside the cut block's length
     CaseCutRunningOutOnLf,      // and its length runs out on a payload LF of the block it ran into
     CaseHashLost,               // a block's '#' lost on the line
     CaseLengthDigitChanged,     // a length digit one up
@@ -431,6 +432,13 @@ tScenario scenario(tCase which)
             s.sound = [](const uint32_t* w) { return w[1] == w[0] / 2 * 0x01010100u && w[2] == 0x123400u; };
         }
         s.stream = blocks(1, 40) + "junk on the line, forty bytes of it....." + blocks(41, 80);
+        break;
+    case CaseCutSwallowingTheLastBlocks:
+        // As below, and the stream ends before the cut block's length is used up.
+        s.last = 170;
+        s.stream = blocks(1, 30) + blockHeader(1200) + frames(31, 3).left(26) + blocks(131, 170);
+        for (uint32_t index = 32; index <= 130; ++index)
+            s.missing.push_back(index);
         break;
     case CaseCutSwallowingBlocks:
     case CaseCutSwallowingBlocksCrLf:
@@ -519,6 +527,7 @@ void TestStreamDecoder::oneFaultEach_data()
         {"junk between blocks, index counting by two", CaseJunkStepTwo},
         {"block cut short swallowing the blocks after it", CaseCutSwallowingBlocks},
         {"block cut short swallowing the blocks after it, CR LF", CaseCutSwallowingBlocksCrLf},
+        {"block cut short swallowing the last blocks", CaseCutSwallowingTheLastBlocks},
         {"block cut short running out on a payload LF", CaseCutRunningOutOnLf},
         {"block that lost its '#'", CaseHashLost},
         {"length digit one up", CaseLengthDigitChanged},
