@@ -320,10 +320,13 @@ void BlockFramer::judgeEnded(bool nextHeader)
     }
     settleUndecided(false);
     // The payload may have gained bytes, or the line end is not the
-    // device's: nothing confirms where the block ended. One that ended as the
-    // device's blocks do is sound, though the next header broke or bytes
-    // came before it: the fault lies there.
-    if (kept > 0 || own != _ending)
+    // device's: nothing confirms where the block ended. Nor does a line end
+    // followed by a broken header or by a few bytes: bytes added on the line
+    // may have pushed a payload CR or LF into the line end's place, and the
+    // '#' may be payload. Only a line end as the device's, followed by more
+    // bytes than the line adds to a block, ends it soundly: junk came after it.
+    const bool junkAfter = _gapCount > ownSize - 1 + maxInsertion + 2;
+    if (kept > 0 || own != _ending || !junkAfter)
     {
         mark.kind = ended.dropped ? MarkDropped : MarkDoubtful;
         pushMark(mark);

@@ -495,9 +495,13 @@ tScenario scenario(tCase which)
     }
     case CaseHeaderCorrupted:
     {
+        // The line end before the broken header may be a payload byte that
+        // bytes added on the line pushed there: the last frame before it
+        // cannot be vouched for.
         QByteArray damaged = blocks(41, 50);
         damaged[1] = 'x';
         s.stream = blocks(1, 40) + damaged + blocks(51, 80);
+        s.missing = {40};
         break;
     }
     }
