@@ -148,6 +148,15 @@ void TestFuzzInputs::onceBroken_data()
         << QStringLiteral("stream")
         << QByteArray("AOWCAAAAABkAAAAAMQUyDgBhYWFhYWFhYWFhbGFhGQAAAGFhYWGiYWFhYWFhYWFhzxIAAGFhYWFhYWFhYWFhYWGkpKSkYWFh")
         << qint64(10593);
+    // Bytes added in a long block pushed a payload LF into the line end's
+    // place, and a payload '#' after it broke as a header: the block was
+    // taken for sound.
+    QTest::newRow("stream: a payload LF in the line end's place, then a broken header")
+        << QStringLiteral("stream")
+        << QByteArray("CORwKTUBGZoAAAAAAAAAA+fn5+fn5+Pn5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fn"
+                      "5+fn5+fn5+fn5+fn5+fn5+fn5+fn/////wEB//////8BAAAAAAAfVP///////////+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fn"
+                      "5+c=")
+        << qint64(13127);
 }
 
 void TestFuzzInputs::onceBroken()
