@@ -6,6 +6,7 @@
 #include "kvrl_datastorage.h"
 #include "kvrl_dialogsettings.h"
 #include "kvrl_flowlayout.h"
+#include "kvrl_markercontrol.h"
 #include "kvrl_messagebox.h"
 #include "kvrl_scopewidget.h"
 
@@ -100,6 +101,8 @@ MainApp::MainApp() : QMainWindow(nullptr), _p_ui(new Ui::MainAppClass)
     connect(_p_actionEnglish, &QAction::triggered, this, &MainApp::onActionLanguageEnglish);
 
     setupToolBar();
+    _p_markerControl = new MarkerControl(this, _p_ui->mainToolBar, _p_ui->menuEdit,
+                                         _p_ui->actionAcquisitionRecord, [this]() { return _scopeViews; });
 
     readSettings();
     updateRecentFilesMenu();
@@ -211,6 +214,7 @@ void MainApp::retranslate()
 
     for (ScopeWidget* view : qAsConst(_scopeViews))
         view->retranslate();
+    _p_markerControl->retranslate();
 
     if (_p_actionClearRecentFiles)
         _p_actionClearRecentFiles->setText(

@@ -8,6 +8,7 @@
 #include "kvrl_callbacksamplereceiver.h"
 #include "kvrl_datastorage.h"
 #include "kvrl_log.h"
+#include "kvrl_markercontrol.h"
 #include "kvrl_messagebox.h"
 #include "kvrl_scopeplot.h"
 #include "kvrl_scopewidget.h"
@@ -163,8 +164,12 @@ void MainApp::drainFrames()
     float volts[Configuration::maxChannels] = {};
     int32_t words[Configuration::maxChannels] = {};
     uint32_t index = 0;
+    uint32_t firstIndex = 0;
+    uint64_t frames = 0;
     while (_p_hardware->takeSample(index, words))
     {
+        if (frames++ == 0)
+            firstIndex = index;
         if (recording)
             _p_recorder->push(static_cast<int32_t>(index));
         for (int i = 0; i < feedCount; ++i)
@@ -181,6 +186,8 @@ void MainApp::drainFrames()
             if (_sampleReceivers.contains(receiver))
                 receiver->onSample(index, volts);
     }
+    if (frames > 0)
+        _p_markerControl->framesHandedOut(firstIndex, index, frames);
     reportLostFrames();
 }
 
@@ -240,6 +247,7 @@ void MainApp::startAcquisition()
     _p_hardwareLogger->setEnabled(false);
     _p_ui->actionLoggingDevice->setEnabled(false);
     _p_ui->actionSettings->setEnabled(false);
+    _p_markerControl->acquisitionStarted(_configuration->sampleRate);
     statusBar()->showMessage(QCoreApplication::translate("MainApp", "Datenerfassung wurde gestartet."),
                              actionMessageMs);
 }
@@ -254,6 +262,7 @@ void MainApp::stopAcquisition()
             _p_recorder->flush();
     }
 
+    _p_markerControl->acquisitionStopped();
     _p_ui->actionAcquisitionStart->setIcon(QIcon(QStringLiteral(":/MainApp/pix/play.png")));
     _acquisitionState = AcquisitionStopped;
     _p_hardware->stopSampling();
@@ -301,6 +310,7 @@ void MainApp::abandonFailedRecording()
     // acquisition goes on.
     _recording = false;
     _p_recorder->stop();
+    _p_markerControl->recordingStopped();
     logRecordingLoss();
     _p_ui->actionAcquisitionRecord->setIcon(QIcon(QStringLiteral(":/MainApp/pix/record.png")));
     // Not from inside the tick: the box runs its own event loop, in which the ticks go on.
@@ -368,6 +378,7 @@ void MainApp::onBtnClickedDataAcquisitionRecord()
         _recordingTimer.start();
         _recording = true;
         _framesLostAtRecordingStart = _p_hardware->framesLost();
+        _p_markerControl->recordingStarted(_p_recorder->filePath());
     }
     else
     {
