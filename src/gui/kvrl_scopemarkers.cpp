@@ -52,6 +52,8 @@ void ScopeMarkers::add(uint64_t serial, const QString& label, tStyle style, uint
     marker.text->setTextAlignment(Qt::AlignLeft);
     marker.text->setPadding(QMargins(2, 1, 3, 1));
     marker.text->setColor(colour);
+    // Readable over the trace it hangs across.
+    marker.text->setBrush(QColor(255, 255, 255, 200));
     QFont font = _p_plot->xAxis->tickLabelFont();
     font.setPointSizeF(std::max(6.0, font.pointSizeF() - 1.0));
     marker.text->setFont(font);
