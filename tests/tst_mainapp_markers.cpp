@@ -10,6 +10,7 @@
 #include "kvrl_fileio.h"
 #include "kvrl_guitestenv.h"
 #include "kvrl_livewindow.h"
+#include "kvrl_logcapture.h"
 #include "kvrl_markercontrol.h"
 #include "kvrl_markerfile.h"
 #include "kvrl_modaldriver.h"
@@ -201,6 +202,7 @@ private slots:
     void viewingShowsMarkersButStoresNone();
     void markersMoveWithTheTraceAndLeaveWithIt();
     void textFieldPaths();
+    void sidecarThatCannotBeWrittenIsReported();
     void stopEndsTheActionNotTheQuestion();
     void unplugWhileMarking();
     void languageSwitchWhileAsking();
@@ -473,6 +475,44 @@ void TestMainAppMarkers::textFieldPaths()
         texts.push_back(marker.text);
     QCOMPARE(texts, (std::vector<std::string>{"Ventil auf", "später", "", "", "für fünf", "wartet", "", ""}));
     const QString misplaced = misplacedMarkers(recording, 1000, storedMarkers(recording));
+    QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
+}
+
+void TestMainAppMarkers::sidecarThatCannotBeWrittenIsReported()
+{
+    LogCapture log;
+    LiveWindow live;
+    const QString project = writeProject("Blockiert", 1000, {0});
+    QVERIFY(openProject(live, project));
+    QVERIFY(live.connect());
+    live.trigger("actionAcquisitionStart");
+    live.trigger("actionAcquisitionRecord");
+    QVERIFY(samplesPass(live, 100));
+
+    // A directory where the marker file would go.
+    const QString recording = recordings(recordingDirectory("Blockiert")).value(0);
+    QVERIFY(!recording.isEmpty());
+    const QString sidecar = QString::fromStdString(MarkerFile::pathFor(recording.toStdString()));
+    QVERIFY(QDir().mkdir(sidecar));
+    place(live, "verloren?");
+    QCOMPARE(live.status(), "Marke 1 konnte nicht in " + sidecar + " gespeichert werden.");
+    QVERIFY(log.contains("cannot open marker file " + sidecar.toStdString()));
+    // Shown all the same, as a marker of the recording.
+    QCOMPARE(shownInEveryView(live), 1);
+
+    // Once the file can be written, a text given later stores every marker, the lost one as well.
+    QVERIFY(QDir().rmdir(sidecar));
+    QVERIFY(samplesPass(live, 20));
+    place(live);
+    QCOMPARE(live.status(), "Marke 2 gesetzt.");
+    type(field(live), "später");
+    QTest::keyClick(field(live), Qt::Key_Return);
+    live.trigger("actionAcquisitionStart");
+    const std::vector<Marker> markers = storedMarkers(recording);
+    QCOMPARE(markers.size(), size_t(2));
+    QCOMPARE(markers[0].text, std::string("verloren?"));
+    QCOMPARE(markers[1].text, std::string("später"));
+    const QString misplaced = misplacedMarkers(recording, 1000, markers);
     QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
 }
 
