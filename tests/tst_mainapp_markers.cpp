@@ -202,6 +202,7 @@ private slots:
     void viewingShowsMarkersButStoresNone();
     void markersMoveWithTheTraceAndLeaveWithIt();
     void textFieldPaths();
+    void textTypedBeforeTheStart();
     void sidecarThatCannotBeWrittenIsReported();
     void stopEndsTheActionNotTheQuestion();
     void unplugWhileMarking();
@@ -476,6 +477,26 @@ void TestMainAppMarkers::textFieldPaths()
     QCOMPARE(texts, (std::vector<std::string>{"Ventil auf", "später", "", "", "für fünf", "wartet", "", ""}));
     const QString misplaced = misplacedMarkers(recording, 1000, storedMarkers(recording));
     QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
+}
+
+void TestMainAppMarkers::textTypedBeforeTheStart()
+{
+    LiveWindow live;
+    const QString project = writeProject("Vorher", 1000, {0});
+    QVERIFY(openProject(live, project));
+    QVERIFY(live.connect());
+    type(field(live), "vor dem Start");
+    live.trigger("actionMarker");
+    live.trigger("actionAcquisitionStart");
+    live.trigger("actionAcquisitionRecord");
+    QCOMPARE(field(live)->text(), "vor dem Start");
+    QVERIFY(samplesPass(live, 50));
+    live.trigger("actionMarker");
+    QCOMPARE(field(live)->text(), "");
+    live.trigger("actionAcquisitionStart");
+    const std::vector<Marker> markers = storedMarkers(recordings(recordingDirectory("Vorher")).value(0));
+    QCOMPARE(markers.size(), size_t(1));
+    QCOMPARE(markers[0].text, std::string("vor dem Start"));
 }
 
 void TestMainAppMarkers::sidecarThatCannotBeWrittenIsReported()

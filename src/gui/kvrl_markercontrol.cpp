@@ -225,6 +225,7 @@ bool MarkerControl::eventFilter(QObject* watched, QEvent* event)
     {
         // Escape leaves the asked marker without a text, or drops a text typed for the next one.
         endQuestion();
+        _p_field->clear();
         _p_field->clearFocus();
         return true;
     }
@@ -241,8 +242,11 @@ void MarkerControl::ask(uint64_t serial)
 
 void MarkerControl::endQuestion()
 {
+    // What the user typed while the field asked belonged to the question; a text typed for the next
+    // marker stays.
+    if (_askedSerial != 0)
+        _p_field->clear();
     _askedSerial = 0;
-    _p_field->clear();
     updatePlaceholder();
 }
 
