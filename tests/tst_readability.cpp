@@ -4,6 +4,7 @@
 // The machine's fonts decide the text widths (without Arial, Qt falls back to a wider font), so the
 // test measures what this machine draws.
 
+#include "kvrl_acquisitionloop.h"
 #include "kvrl_core.h"
 #include "kvrl_dialogconfiglogger.h"
 #include "kvrl_dialogoptlogger.h"
@@ -202,11 +203,12 @@ void TestReadability::markerField()
     if (asked > 0)
     {
         // Markers placed while viewing, as acquisition hands over frames; the field asks for the last.
-        control->acquisitionStarted(1000);
-        control->framesHandedOut(1, 10, 10);
+        kvrl::MarkerSession& markers = window.acquisition()->markers();
+        markers.start(1000);
+        markers.framesHandedOut(1, 10, 10);
         for (int n = 0; n < asked; ++n)
             control->placeMarker();
-        control->acquisitionStopped();
+        markers.stop();
         QVERIFY(field->placeholderText().contains(QString::number(asked)));
     }
     settle();

@@ -161,8 +161,12 @@ void AcquisitionLoop::drainFrames()
             if (_sampleReceivers.contains(receiver))
                 receiver->onSample(index, volts);
     }
-    if (frames > 0)
-        emit onFramesHandedOut(firstIndex, index, frames);
+    // The markers learn of the batch once: acquisition pays nothing per frame for them.
+    if (frames > 0 && _markers.running())
+    {
+        for (const MarkerSession::tBound& bound : _markers.framesHandedOut(firstIndex, index, frames))
+            emit onMarkerBound(bound.serial, bound.framesBack, bound.storeFailed);
+    }
     reportLostFrames();
 }
 
@@ -185,6 +189,9 @@ void AcquisitionLoop::start()
     _acquisitionState = AcquisitionRunning;
     _p_hardware->startSampling();
     _framesLostShown = _p_hardware->framesLost();
+    const uint32_t rate = _configuration.valid() ? _configuration->sampleRate : 0;
+    _markers.start(std::max<uint32_t>(rate, 1));
+    emit onAcquisitionStateChanged();
 }
 
 bool AcquisitionLoop::stop()
@@ -205,6 +212,8 @@ bool AcquisitionLoop::stop()
         _p_recorder->stop();
         logRecordingLoss();
     }
+    reportDropped(_markers.stop());
+    emit onAcquisitionStateChanged();
     return recorded;
 }
 
@@ -216,6 +225,10 @@ bool AcquisitionLoop::startRecording()
     _recordingTimer.start();
     _recording = true;
     _framesLostAtRecordingStart = _p_hardware->framesLost();
+    // Markers are stored from the next batch on, the recording's first.
+    if (_markers.running())
+        _markers.startRecording(_p_recorder->filePath());
+    emit onAcquisitionStateChanged();
     return true;
 }
 
@@ -226,7 +239,15 @@ void AcquisitionLoop::abandonFailedRecording()
     _recording = false;
     _p_recorder->stop();
     logRecordingLoss();
+    reportDropped(_markers.stopRecording());
+    emit onAcquisitionStateChanged();
     emit onRecordingFailed(fromUtf8(_p_recorder->filePath()));
+}
+
+void AcquisitionLoop::reportDropped(const std::vector<MarkerSession::tEntry>& dropped)
+{
+    for (const MarkerSession::tEntry& entry : dropped)
+        emit onMarkerDropped(entry.number);
 }
 
 void AcquisitionLoop::logRecordingLoss()

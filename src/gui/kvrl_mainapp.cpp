@@ -104,9 +104,7 @@ MainApp::MainApp() : QMainWindow(nullptr), _p_ui(new Ui::MainAppClass)
 
     setupToolBar();
     _p_markerControl = new MarkerControl(this, _p_ui->mainToolBar, _p_ui->menuEdit,
-                                         _p_ui->actionAcquisitionRecord, [this]() { return _scopeViews; });
-    connect(_p_acquisition, &AcquisitionLoop::onFramesHandedOut, _p_markerControl,
-            &MarkerControl::framesHandedOut);
+                                         _p_ui->actionAcquisitionRecord, _p_acquisition);
 
     readSettings();
     retranslate();
@@ -126,6 +124,8 @@ MainApp::~MainApp()
     // Completes a recording that is still running, before anything else of the window goes.
     delete _p_acquisition;
     _p_acquisition = nullptr;
+    // It went with the loop.
+    _p_markerControl = nullptr;
     delete _p_settings;
     delete _p_ui;
 }

@@ -200,7 +200,7 @@ private:
     // The device's dialogs, each only while it runs.
     QDialog* _p_deviceDataDialog = nullptr;
     QDialog* _p_loggingControlDialog = nullptr;
-    // The marker action, its text field and the markers in the views; a Qt child of the window.
+    // The marker action, its text field and the markers in the views; a Qt child of the loop.
     MarkerControl* _p_markerControl = nullptr;
 };
 

@@ -7,7 +7,6 @@
 #include "kvrl_assert.h"
 #include "kvrl_datastorage.h"
 #include "kvrl_log.h"
-#include "kvrl_markercontrol.h"
 #include "kvrl_messagebox.h"
 #include "kvrl_text.h"
 
@@ -111,7 +110,6 @@ void MainApp::startAcquisition()
     _p_hardwareLogger->setEnabled(false);
     _p_ui->actionLoggingDevice->setEnabled(false);
     _p_ui->actionSettings->setEnabled(false);
-    _p_markerControl->acquisitionStarted(_configuration->sampleRate);
     statusBar()->showMessage(QCoreApplication::translate("MainApp", "Datenerfassung wurde gestartet."),
                              actionMessageMs);
 }
@@ -120,7 +118,6 @@ void MainApp::stopAcquisition()
 {
     const bool recorded = _p_acquisition->stop();
 
-    _p_markerControl->acquisitionStopped();
     _p_ui->actionAcquisitionStart->setIcon(QIcon(QStringLiteral(":/MainApp/pix/play.png")));
     _p_hardwareLogger->setEnabled(true);
     _p_ui->actionLoggingDevice->setEnabled(true);
@@ -157,7 +154,6 @@ void MainApp::endAcquisitionWithoutDevice()
 
 void MainApp::endFailedRecording(const QString& path)
 {
-    _p_markerControl->recordingStopped();
     _p_ui->actionAcquisitionRecord->setIcon(QIcon(QStringLiteral(":/MainApp/pix/record.png")));
     // Not from inside the tick: the box runs its own event loop, in which the ticks go on.
     QTimer::singleShot(0, this, [this, path]() { reportRecordingFailure(path); });
@@ -210,7 +206,6 @@ void MainApp::onBtnClickedDataAcquisitionRecord()
         _p_ui->actionAcquisitionRecord->setIcon(QIcon(QStringLiteral(":/MainApp/pix/record_on.png")));
         statusBar()->showMessage(QCoreApplication::translate("MainApp", "Datenaufnahme wurde gestartet."),
                                  actionMessageMs);
-        _p_markerControl->recordingStarted(_p_acquisition->recorder()->filePath());
     }
     else
     {

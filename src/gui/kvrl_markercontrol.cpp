@@ -1,9 +1,10 @@
 #include "kvrl_markercontrol.h"
 
-#include "kvrl_log.h"
+#include "kvrl_acquisitionloop.h"
 #include "kvrl_scopemarkers.h"
 #include "kvrl_scopeplot.h"
 #include "kvrl_scopewidget.h"
+#include "kvrl_text.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -52,17 +53,6 @@ QString translated(const char* text)
     return QCoreApplication::translate("MarkerControl", text);
 }
 
-QString fromUtf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
-}
-
-std::string toUtf8(const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
-}
-
 // The action after `after` among actions, or nullptr when `after` is the last (or missing).
 QAction* following(const QList<QAction*>& actions, QAction* after)
 {
@@ -73,8 +63,8 @@ QAction* following(const QList<QAction*>& actions, QAction* after)
 } // namespace
 
 MarkerControl::MarkerControl(QMainWindow* window, QToolBar* toolBar, QMenu* menu, QAction* after,
-                             tViews views)
-    : QObject(window), _p_window(window), _views(std::move(views))
+                             AcquisitionLoop* loop)
+    : QObject(loop), _p_window(window), _p_loop(loop)
 {
     setObjectName(QStringLiteral("markerControl"));
 
@@ -95,49 +85,43 @@ MarkerControl::MarkerControl(QMainWindow* window, QToolBar* toolBar, QMenu* menu
     connect(_p_field, &QLineEdit::returnPressed, this, &MarkerControl::onFieldReturnPressed);
 
     menu->insertAction(following(menu->actions(), after), _p_action);
+
+    connect(loop, &AcquisitionLoop::onAcquisitionStateChanged, this, &MarkerControl::followAcquisition);
+    connect(loop, &AcquisitionLoop::onMarkerBound, this, &MarkerControl::onMarkerBound);
+    connect(loop, &AcquisitionLoop::onMarkerDropped, this, &MarkerControl::onMarkerDropped);
     retranslate();
 }
 
 MarkerControl::~MarkerControl() = default;
 
-void MarkerControl::acquisitionStarted(uint32_t sampleRate)
+const MarkerSession& MarkerControl::session() const
 {
+    return _p_loop->markers();
+}
+
+void MarkerControl::followAcquisition()
+{
+    const MarkerSession& session = _p_loop->markers();
     // A question left from an earlier acquisition is not carried into this one.
-    endQuestion();
-    _session.start(std::max<uint32_t>(sampleRate, 1));
-    _p_action->setEnabled(true);
-}
-
-void MarkerControl::recordingStarted(const std::string& recordingPath)
-{
-    if (!_session.running())
-        return;
-    _session.startRecording(recordingPath);
-    _lastSidecar = _session.sidecarPath();
-    checkQuestion();
-}
-
-void MarkerControl::recordingStopped()
-{
-    reportDropped(_session.stopRecording());
-    checkQuestion();
-}
-
-void MarkerControl::acquisitionStopped()
-{
-    reportDropped(_session.stop());
-    _p_action->setEnabled(false);
+    if (session.running() && !_running)
+        endQuestion();
+    _running = session.running();
+    _p_action->setEnabled(_running);
+    if (session.recording())
+        _lastSidecar = session.sidecarPath();
+    // A new stretch may have made the asked marker unknown.
     checkQuestion();
 }
 
 void MarkerControl::placeMarker()
 {
-    if (!_session.running())
+    MarkerSession& session = _p_loop->markers();
+    if (!session.running())
         return;
     // Typed beforehand, the field's text is the new marker's; an open question ends without it.
     const QString text = _p_field->text().trimmed();
     MarkerSession::tEntry entry;
-    const MarkerSession::tOutcome outcome = _session.place(toUtf8(text), entry);
+    const MarkerSession::tOutcome outcome = session.place(toUtf8(text), entry);
     if (outcome == MarkerSession::NotRunning)
         return;
     endQuestion();
@@ -152,22 +136,19 @@ void MarkerControl::placeMarker()
     }
 }
 
-void MarkerControl::bindWaiting(const std::vector<MarkerSession::tBound>& bound)
+void MarkerControl::onMarkerBound(quint64 serial, quint64 framesBack, bool storeFailed)
 {
-    for (const MarkerSession::tBound& placed : bound)
+    if (const MarkerSession::tEntry* entry = _p_loop->markers().find(serial))
     {
-        const MarkerSession::tEntry* entry = _session.find(placed.serial);
-        if (!entry)
-            continue;
-        show(*entry, placed.framesBack);
-        reportPlaced(*entry, placed.storeFailed);
+        show(*entry, framesBack);
+        reportPlaced(*entry, storeFailed);
     }
 }
 
 void MarkerControl::show(const MarkerSession::tEntry& entry, uint64_t framesBack)
 {
     const ScopeMarkers::tStyle style = entry.stored ? ScopeMarkers::Stored : ScopeMarkers::Viewed;
-    for (ScopeWidget* view : _views())
+    for (ScopeWidget* view : _p_loop->views())
         view->plot()->markers()->add(entry.serial, label(entry), style, framesBack);
 }
 
@@ -182,10 +163,10 @@ void MarkerControl::reportPlaced(const MarkerSession::tEntry& entry, bool storeF
         showMessage(translated(viewedText).arg(number), viewedMessageMs);
 }
 
-void MarkerControl::reportDropped(const std::vector<MarkerSession::tEntry>& dropped)
+void MarkerControl::onMarkerDropped(unsigned number)
 {
-    for (const MarkerSession::tEntry& entry : dropped)
-        showMessage(translated(droppedText).arg(entry.number), failureMessageMs);
+    showMessage(translated(droppedText).arg(number), failureMessageMs);
+    checkQuestion();
 }
 
 void MarkerControl::onFieldReturnPressed()
@@ -199,14 +180,14 @@ void MarkerControl::onFieldReturnPressed()
     _p_field->clearFocus();
     if (text.isEmpty())
         return;
-    const MarkerSession::tEntry* known = _session.find(serial);
-    if (!known)
+    MarkerSession& session = _p_loop->markers();
+    if (!session.find(serial))
         return;
-    const bool written = _session.setText(serial, toUtf8(text));
+    const bool written = session.setText(serial, toUtf8(text));
     // The marker holds its text in any case; the views show it.
-    if (const MarkerSession::tEntry* entry = _session.find(serial))
+    if (const MarkerSession::tEntry* entry = session.find(serial))
     {
-        for (ScopeWidget* view : _views())
+        for (ScopeWidget* view : _p_loop->views())
         {
             if (view->plot()->markers()->setLabel(serial, label(*entry)))
                 view->plot()->replot();
@@ -252,13 +233,13 @@ void MarkerControl::endQuestion()
 
 void MarkerControl::checkQuestion()
 {
-    if (_askedSerial != 0 && !_session.find(_askedSerial))
+    if (_askedSerial != 0 && !_p_loop->markers().find(_askedSerial))
         endQuestion();
 }
 
 void MarkerControl::updatePlaceholder()
 {
-    const MarkerSession::tEntry* asked = _askedSerial != 0 ? _session.find(_askedSerial) : nullptr;
+    const MarkerSession::tEntry* asked = _askedSerial != 0 ? _p_loop->markers().find(_askedSerial) : nullptr;
     _p_field->setPlaceholderText(asked ? translated(askingPlaceholder).arg(asked->number)
                                        : translated(idlePlaceholder));
 }
