@@ -2,7 +2,7 @@
 // recording at exactly that frame's time, whatever the device's numbering; markers placed while only
 // viewing are shown and never stored; the views' markers move with the trace and leave with it; the
 // text field's paths; and the marker action against what else a user does meanwhile (stop, unplug,
-// switch language, open another project).
+// switch language, open another project, start a new one).
 
 // The tables below are written with plain literals; the program itself keeps every conversion explicit.
 #undef QT_NO_CAST_FROM_ASCII
@@ -208,6 +208,7 @@ private slots:
     void unplugWhileMarking();
     void languageSwitchWhileAsking();
     void anotherProjectWhileMarking();
+    void newProjectWhileAsking();
 };
 
 void TestMainAppMarkers::init()
@@ -694,6 +695,53 @@ void TestMainAppMarkers::anotherProjectWhileMarking()
     QString misplaced = misplacedMarkers(firstRecording, 1000, storedMarkers(firstRecording));
     misplaced += misplacedMarkers(secondRecording, 2000, storedMarkers(secondRecording));
     QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
+}
+
+void TestMainAppMarkers::newProjectWhileAsking()
+{
+    LiveWindow live;
+    const QString project = writeProject("Neu", 1000, {0, 1});
+    QVERIFY(openProject(live, project));
+    QVERIFY(live.connect());
+    live.trigger("actionAcquisitionStart");
+    live.trigger("actionAcquisitionRecord");
+    QVERIFY(samplesPass(live, 100));
+    place(live);
+    QCOMPARE(field(live)->placeholderText(), "Text für Marke 1");
+
+    // A new project is refused while acquisition runs; the question stays open meanwhile.
+    _driver.answer(QMessageBox::Ok);
+    live.trigger("actionNew");
+    QCOMPARE(live.window().projectFileName(), project);
+    QCOMPARE(field(live)->placeholderText(), "Text für Marke 1");
+    QVERIFY(samplesPass(live, 20));
+    live.trigger("actionAcquisitionStart");
+
+    // After the stop the new project comes: its views start without the old markers, and the question
+    // still gives the old recording's marker its text.
+    live.trigger("actionNew");
+    QVERIFY(live.window().projectFileName() != project);
+    QCOMPARE(shownInEveryView(live), 0);
+    QCOMPARE(field(live)->placeholderText(), "Text für Marke 1");
+    type(field(live), "nach dem Wechsel");
+    QTest::keyClick(field(live), Qt::Key_Return);
+    QCOMPARE(field(live)->placeholderText(), "Text der nächsten Marke");
+    const QString recording = recordings(recordingDirectory("Neu")).value(0);
+    const std::vector<Marker> markers = storedMarkers(recording);
+    QCOMPARE(markers.size(), size_t(1));
+    QCOMPARE(markers[0].text, std::string("nach dem Wechsel"));
+    const QString misplaced = misplacedMarkers(recording, 1000, markers);
+    QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
+
+    // The untitled project only views: its markers are numbered anew and shown in its own views.
+    live.trigger("actionAcquisitionStart");
+    QCOMPARE(live.window().acquisitionState(), MainApp::AcquisitionRunning);
+    QVERIFY(samplesPass(live, 50));
+    place(live, "ungespeichert");
+    QCOMPARE(live.status(), viewedText.arg(1));
+    QCOMPARE(shownInEveryView(live), 1);
+    live.trigger("actionAcquisitionStart");
+    QCOMPARE(storedMarkers(recording).size(), size_t(1));
 }
 
 KVRL_GUITEST_MAIN(TestMainAppMarkers)
