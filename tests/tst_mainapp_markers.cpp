@@ -232,6 +232,7 @@ void TestMainAppMarkers::actionInToolBarAndMenu()
     QCOMPARE(marker->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_M));
     QVERIFY(LiveWindow::showsIcon(marker, ":/MainApp/pix/marker.png"));
     QVERIFY(!marker->isEnabled());
+    QCOMPARE(marker->toolTip(), "Marke setzen (während der Datenerfassung)");
 
     // Right after the record button, in the tool bar and in Bearbeiten; the field follows in the tool bar.
     for (QWidget* container : QList<QWidget*>{live.window().findChild<QToolBar*>("mainToolBar"),
@@ -332,6 +333,9 @@ void TestMainAppMarkers::viewingShowsMarkersButStoresNone()
     QVERIFY(live.connect());
     live.trigger("actionAcquisitionStart");
     QVERIFY(samplesPass(live, 100));
+    // The action says beforehand that a marker now is not stored.
+    QCOMPARE(live.action("actionMarker")->toolTip(),
+             "Marke setzen: wird nur angezeigt, nicht gespeichert (es wird nicht aufgezeichnet)");
 
     place(live);
     QCOMPARE(live.status(), viewedText.arg(1));
@@ -343,6 +347,8 @@ void TestMainAppMarkers::viewingShowsMarkersButStoresNone()
     live.trigger("actionEnglish");
     place(live, "looked at");
     QCOMPARE(live.status(), "Marker 2 set. It is only shown, not stored: nothing is being recorded.");
+    QCOMPARE(live.action("actionMarker")->toolTip(),
+             "Set marker: only shown, not stored (nothing is being recorded)");
     live.trigger("actionGerman");
     QCOMPARE(shownInEveryView(live), 2);
     QVERIFY(samplesPass(live, 50));
@@ -362,6 +368,7 @@ void TestMainAppMarkers::markersMoveWithTheTraceAndLeaveWithIt()
     QVERIFY(live.connect());
     live.trigger("actionAcquisitionStart");
     live.trigger("actionAcquisitionRecord");
+    QCOMPARE(live.action("actionMarker")->toolTip(), "Marke setzen: wird mit der Aufnahme gespeichert");
     QVERIFY(samplesPass(live, 100));
     place(live, "wandert");
     const uint64_t serial = markerControl(live)->session().markers().back().serial;

@@ -611,6 +611,18 @@ Bitte überprüfen Sie die Abtastrate in der Konfiguration.</translation>
         <translation>Marke setzen</translation>
     </message>
     <message>
+        <source>Marke setzen (während der Datenerfassung)</source>
+        <translation>Marke setzen (während der Datenerfassung)</translation>
+    </message>
+    <message>
+        <source>Marke setzen: wird nur angezeigt, nicht gespeichert (es wird nicht aufgezeichnet)</source>
+        <translation>Marke setzen: wird nur angezeigt, nicht gespeichert (es wird nicht aufgezeichnet)</translation>
+    </message>
+    <message>
+        <source>Marke setzen: wird mit der Aufnahme gespeichert</source>
+        <translation>Marke setzen: wird mit der Aufnahme gespeichert</translation>
+    </message>
+    <message>
         <source>Text der nächsten Marke</source>
         <translation>Text der nächsten Marke</translation>
     </message>

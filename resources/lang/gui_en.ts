@@ -610,6 +610,18 @@ Please check the sample rate in the configuration.</translation>
         <translation>Set Marker</translation>
     </message>
     <message>
+        <source>Marke setzen (während der Datenerfassung)</source>
+        <translation>Set marker (while acquiring)</translation>
+    </message>
+    <message>
+        <source>Marke setzen: wird nur angezeigt, nicht gespeichert (es wird nicht aufgezeichnet)</source>
+        <translation>Set marker: only shown, not stored (nothing is being recorded)</translation>
+    </message>
+    <message>
+        <source>Marke setzen: wird mit der Aufnahme gespeichert</source>
+        <translation>Set marker: stored with the recording</translation>
+    </message>
+    <message>
         <source>Text der nächsten Marke</source>
         <translation>Text of the next marker</translation>
     </message>

@@ -31,6 +31,14 @@ const int failureMessageMs = 10000;
 const int maxTextLength = 200;
 
 const char* const actionText = QT_TRANSLATE_NOOP("MarkerControl", "Marke setzen");
+// The action's tool tip says before a marker is placed whether it will be stored.
+const char* const idleActionTip =
+    QT_TRANSLATE_NOOP("MarkerControl", "Marke setzen (während der Datenerfassung)");
+const char* const viewingActionTip =
+    QT_TRANSLATE_NOOP("MarkerControl", "Marke setzen: wird nur angezeigt, nicht gespeichert (es wird nicht "
+                                       "aufgezeichnet)");
+const char* const recordingActionTip =
+    QT_TRANSLATE_NOOP("MarkerControl", "Marke setzen: wird mit der Aufnahme gespeichert");
 const char* const idlePlaceholder = QT_TRANSLATE_NOOP("MarkerControl", "Text der nächsten Marke");
 const char* const askingPlaceholder = QT_TRANSLATE_NOOP("MarkerControl", "Text für Marke %1");
 const char* const fieldToolTip =
@@ -107,6 +115,7 @@ void MarkerControl::followAcquisition()
         endQuestion();
     _running = session.running();
     _p_action->setEnabled(_running);
+    updateActionTip();
     if (session.recording())
         _lastSidecar = session.sidecarPath();
     // A new stretch may have made the asked marker unknown.
@@ -244,10 +253,18 @@ void MarkerControl::updatePlaceholder()
                                        : translated(idlePlaceholder));
 }
 
+void MarkerControl::updateActionTip()
+{
+    const MarkerSession& session = _p_loop->markers();
+    const char* tip = !session.running() ? idleActionTip : session.recording() ? recordingActionTip
+                                                                                : viewingActionTip;
+    _p_action->setToolTip(translated(tip));
+}
+
 void MarkerControl::retranslate()
 {
     _p_action->setText(translated(actionText));
-    _p_action->setToolTip(translated(actionText));
+    updateActionTip();
     _p_field->setToolTip(translated(fieldToolTip));
     updatePlaceholder();
 

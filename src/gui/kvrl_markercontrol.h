@@ -70,6 +70,7 @@ private:
     // Ends the question when its marker is no longer known.
     void checkQuestion();
     void updatePlaceholder();
+    void updateActionTip();
     static QString label(const MarkerSession::tEntry& entry);
     void showMessage(const QString& text, int milliseconds);
 
