@@ -183,6 +183,18 @@ int shownInEveryView(LiveWindow& live)
     return count;
 }
 
+// A project of its own (writeProject), opened and recording from the device until the views hold 100
+// samples.
+bool startRecording(LiveWindow& live, const QString& name, uint32_t rate, const QList<unsigned>& active,
+                    float timeLine = 10.0f)
+{
+    if (!openProject(live, writeProject(name, rate, active, timeLine)) || !live.connect())
+        return false;
+    live.trigger("actionAcquisitionStart");
+    live.trigger("actionAcquisitionRecord");
+    return live.window().isRecording() && samplesPass(live, 100);
+}
+
 } // namespace
 
 class TestMainAppMarkers : public QObject
@@ -363,13 +375,8 @@ void TestMainAppMarkers::viewingShowsMarkersButStoresNone()
 void TestMainAppMarkers::markersMoveWithTheTraceAndLeaveWithIt()
 {
     LiveWindow live;
-    const QString project = writeProject("Wandern", 1000, {0, 1, 6}, 2.0f);
-    QVERIFY(openProject(live, project));
-    QVERIFY(live.connect());
-    live.trigger("actionAcquisitionStart");
-    live.trigger("actionAcquisitionRecord");
+    QVERIFY(startRecording(live, "Wandern", 1000, {0, 1, 6}, 2.0f));
     QCOMPARE(live.action("actionMarker")->toolTip(), "Marke setzen: wird mit der Aufnahme gespeichert");
-    QVERIFY(samplesPass(live, 100));
     place(live, "wandert");
     const uint64_t serial = markerControl(live)->session().markers().back().serial;
     QCOMPARE(shownInEveryView(live), 1);
@@ -511,12 +518,7 @@ void TestMainAppMarkers::sidecarThatCannotBeWrittenIsReported()
 {
     LogCapture log;
     LiveWindow live;
-    const QString project = writeProject("Blockiert", 1000, {0});
-    QVERIFY(openProject(live, project));
-    QVERIFY(live.connect());
-    live.trigger("actionAcquisitionStart");
-    live.trigger("actionAcquisitionRecord");
-    QVERIFY(samplesPass(live, 100));
+    QVERIFY(startRecording(live, "Blockiert", 1000, {0}));
 
     // A directory where the marker file would go.
     const QString recording = recordings(recordingDirectory("Blockiert")).value(0);
@@ -548,12 +550,7 @@ void TestMainAppMarkers::sidecarThatCannotBeWrittenIsReported()
 void TestMainAppMarkers::stopEndsTheActionNotTheQuestion()
 {
     LiveWindow live;
-    const QString project = writeProject("Halt", 1000, {0});
-    QVERIFY(openProject(live, project));
-    QVERIFY(live.connect());
-    live.trigger("actionAcquisitionStart");
-    live.trigger("actionAcquisitionRecord");
-    QVERIFY(samplesPass(live, 100));
+    QVERIFY(startRecording(live, "Halt", 1000, {0}));
     place(live);
     QCOMPARE(field(live)->placeholderText(), "Text für Marke 1");
 
@@ -585,12 +582,7 @@ void TestMainAppMarkers::stopEndsTheActionNotTheQuestion()
 void TestMainAppMarkers::unplugWhileMarking()
 {
     LiveWindow live(TestDevice::WithLink);
-    const QString project = writeProject("Abgezogen", 1000, {0, 1});
-    QVERIFY(openProject(live, project));
-    QVERIFY(live.connect());
-    live.trigger("actionAcquisitionStart");
-    live.trigger("actionAcquisitionRecord");
-    QVERIFY(samplesPass(live, 100));
+    QVERIFY(startRecording(live, "Abgezogen", 1000, {0, 1}));
     place(live, "vorher");
     QVERIFY(samplesPass(live, 50));
     place(live);
@@ -625,12 +617,7 @@ void TestMainAppMarkers::unplugWhileMarking()
 void TestMainAppMarkers::languageSwitchWhileAsking()
 {
     LiveWindow live;
-    const QString project = writeProject("Sprache", 1000, {2});
-    QVERIFY(openProject(live, project));
-    QVERIFY(live.connect());
-    live.trigger("actionAcquisitionStart");
-    live.trigger("actionAcquisitionRecord");
-    QVERIFY(samplesPass(live, 100));
+    QVERIFY(startRecording(live, "Sprache", 1000, {2}));
     place(live);
 
     live.trigger("actionEnglish");
@@ -660,13 +647,9 @@ void TestMainAppMarkers::languageSwitchWhileAsking()
 void TestMainAppMarkers::anotherProjectWhileMarking()
 {
     LiveWindow live;
-    const QString first = writeProject("Erstes", 1000, {0, 1});
+    QVERIFY(startRecording(live, "Erstes", 1000, {0, 1}));
+    const QString first = live.window().projectFileName();
     const QString second = writeProject("Zweites", 2000, {3});
-    QVERIFY(openProject(live, first));
-    QVERIFY(live.connect());
-    live.trigger("actionAcquisitionStart");
-    live.trigger("actionAcquisitionRecord");
-    QVERIFY(samplesPass(live, 100));
     place(live, "eins");
 
     // Opening is refused while acquisition runs; marking goes on meanwhile.
@@ -707,12 +690,8 @@ void TestMainAppMarkers::anotherProjectWhileMarking()
 void TestMainAppMarkers::newProjectWhileAsking()
 {
     LiveWindow live;
-    const QString project = writeProject("Neu", 1000, {0, 1});
-    QVERIFY(openProject(live, project));
-    QVERIFY(live.connect());
-    live.trigger("actionAcquisitionStart");
-    live.trigger("actionAcquisitionRecord");
-    QVERIFY(samplesPass(live, 100));
+    QVERIFY(startRecording(live, "Neu", 1000, {0, 1}));
+    const QString project = live.window().projectFileName();
     place(live);
     QCOMPARE(field(live)->placeholderText(), "Text für Marke 1");
 
