@@ -2,7 +2,7 @@
 // recording at exactly that frame's time, whatever the device's numbering; markers placed while only
 // viewing are shown and never stored; the views' markers move with the trace and leave with it; the
 // text field's paths; and the marker action against what else a user does meanwhile (stop, unplug,
-// switch language, open another project, start a new one).
+// switch language, open another project, start a new one, a dialog).
 
 // The tables below are written with plain literals; the program itself keeps every conversion explicit.
 #undef QT_NO_CAST_FROM_ASCII
@@ -19,7 +19,9 @@
 #include "kvrl_scopeplot.h"
 #include "kvrl_scopewidget.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QDialog>
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
@@ -221,6 +223,7 @@ private slots:
     void languageSwitchWhileAsking();
     void anotherProjectWhileMarking();
     void newProjectWhileAsking();
+    void dialogWhileAsking();
 };
 
 void TestMainAppMarkers::init()
@@ -728,6 +731,45 @@ void TestMainAppMarkers::newProjectWhileAsking()
     QCOMPARE(shownInEveryView(live), 1);
     live.trigger("actionAcquisitionStart");
     QCOMPARE(storedMarkers(recording).size(), size_t(1));
+}
+
+void TestMainAppMarkers::dialogWhileAsking()
+{
+    LiveWindow live;
+    QVERIFY(startRecording(live, "Dialog", 1000, {0, 1}));
+    place(live);
+    QCOMPARE(field(live)->placeholderText(), "Text für Marke 1");
+
+    // The sensor scaling dialog of a view runs its own event loop, in which acquisition goes on; closed
+    // again, the field still asks.
+    bool fed = false;
+    _driver.onNext(
+        [&live, &fed](QWidget* modal)
+        {
+            fed = samplesPass(live, 200);
+            static_cast<QDialog*>(modal)->reject();
+        });
+    live.window().scopeViews().at(1)->findChild<QAbstractButton*>("checkBoxSensorAdjust")->click();
+    QCOMPARE(_driver.pending(), 0);
+    QVERIFY(fed);
+    QVERIFY(live.window().isRecording());
+    QCOMPARE(field(live)->placeholderText(), "Text für Marke 1");
+    type(field(live), "vor dem Dialog");
+    QTest::keyClick(field(live), Qt::Key_Return);
+    place(live, "nach dem Dialog");
+    QCOMPARE(live.status(), "Marke 2 gesetzt.");
+    QVERIFY(samplesPass(live, 20));
+    live.trigger("actionAcquisitionStart");
+
+    const QString recording = recordings(recordingDirectory("Dialog")).value(0);
+    const std::vector<Marker> markers = storedMarkers(recording);
+    QCOMPARE(markers.size(), size_t(2));
+    QCOMPARE(markers[0].text, std::string("vor dem Dialog"));
+    QCOMPARE(markers[1].text, std::string("nach dem Dialog"));
+    // The frames of the dialog's time lie between them.
+    QVERIFY(markers[1].seconds - markers[0].seconds >= 0.2);
+    const QString misplaced = misplacedMarkers(recording, 1000, markers);
+    QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
 }
 
 KVRL_GUITEST_MAIN(TestMainAppMarkers)
