@@ -1,6 +1,6 @@
 // A program to be killed while it records and marks: records two channels at 4000 Hz into
-// WORKDIR/rec.zdf with the recorder, in batches of 10 ms as the main window hands them over, and every
-// third batch places a marker on the last frame through the bookkeeping the main window uses, which
+// WORKDIR/rec.zdf with the recorder, in batches of 10 ms as the acquisition loop hands them over, and
+// every third batch places a marker on the last frame through the bookkeeping the loop uses, which
 // appends it to the recording's sidecar. It says "recording <path>" when it starts and
 // "marker <n> <index>" after the n-th marker (from 0) has been appended; the text of marker n is
 // test::markerRunText(n) and its time (index - 1) / 4000 s. Even markers get their text at once; odd
