@@ -256,8 +256,9 @@ void MarkerControl::updatePlaceholder()
 void MarkerControl::updateActionTip()
 {
     const MarkerSession& session = _p_loop->markers();
-    const char* tip = !session.running() ? idleActionTip : session.recording() ? recordingActionTip
-                                                                                : viewingActionTip;
+    const char* tip = idleActionTip;
+    if (session.running())
+        tip = session.recording() ? recordingActionTip : viewingActionTip;
     _p_action->setToolTip(translated(tip));
 }
 
