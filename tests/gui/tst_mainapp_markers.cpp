@@ -2,7 +2,7 @@
 // recording at exactly that frame's time, whatever the device's numbering; markers placed while only
 // viewing are shown and never stored; the views' markers move with the trace and leave with it; the
 // text field's paths; and the marker action against what else a user does meanwhile (stop, unplug,
-// switch language, open another project, start a new one, a dialog).
+// switch language, open another project, start a new one, a dialog, record an untitled project).
 
 // The tables below are written with plain literals; the program itself keeps every conversion explicit.
 #undef QT_NO_CAST_FROM_ASCII
@@ -23,11 +23,13 @@
 #include <QAction>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolBar>
 #include <QtTest>
 
+#include <algorithm>
 #include <map>
 
 using namespace kvrl;
@@ -224,6 +226,7 @@ private slots:
     void anotherProjectWhileMarking();
     void newProjectWhileAsking();
     void dialogWhileAsking();
+    void recordingAnUntitledProject();
 };
 
 void TestMainAppMarkers::init()
@@ -770,6 +773,44 @@ void TestMainAppMarkers::dialogWhileAsking()
     QVERIFY(markers[1].seconds - markers[0].seconds >= 0.2);
     const QString misplaced = misplacedMarkers(recording, 1000, markers);
     QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced));
+}
+
+void TestMainAppMarkers::recordingAnUntitledProject()
+{
+    LiveWindow live;
+    QVERIFY(live.connect());
+    QVERIFY(live.window().isUntitled());
+    live.trigger("actionAcquisitionStart");
+    QVERIFY(samplesPass(live, 100));
+    place(live);
+    QCOMPARE(field(live)->placeholderText(), "Text für Marke 1");
+
+    // Record asks to save the project first, which stops acquisition for the save and starts it again:
+    // the viewing marker's question ends with that, the recording's markers are stored.
+    const QString project = GuiTestEnvironment::workPath() + "/Unbenannt.kvrl";
+    QFile::remove(project);
+    live.window().saveAnswers.append(project);
+    _driver.answer(QMessageBox::Yes);
+    live.trigger("actionAcquisitionRecord");
+    QCOMPARE(live.window().projectFileName(), project);
+    QVERIFY(live.window().isRecording());
+    QCOMPARE(markerControl(live)->askedSerial(), uint64_t(0));
+    QCOMPARE(field(live)->placeholderText(), "Text der nächsten Marke");
+    QCOMPARE(live.action("actionMarker")->toolTip(), "Marke setzen: wird mit der Aufnahme gespeichert");
+    QVERIFY(samplesPass(live, 100));
+    place(live, "aufgezeichnet");
+    QCOMPARE(live.status(), "Marke 1 gesetzt.");
+    QVERIFY(samplesPass(live, 20));
+    const QString recording = QString::fromStdString(live.window().recorder()->filePath());
+    live.trigger("actionAcquisitionStart");
+
+    const std::vector<Marker> markers = storedMarkers(recording);
+    QCOMPARE(markers.size(), size_t(1));
+    QCOMPARE(markers[0].text, std::string("aufgezeichnet"));
+    // On a frame of the recording. (Its time is not held against the file here: restarted at once, the
+    // device's previous stream can still reach the recording's start.)
+    const std::vector<uint32_t> indices = frameIndices(recording);
+    QVERIFY(std::find(indices.begin(), indices.end(), markers[0].sampleIndex) != indices.end());
 }
 
 KVRL_GUITEST_MAIN(TestMainAppMarkers)
