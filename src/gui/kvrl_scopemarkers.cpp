@@ -2,6 +2,9 @@
 
 #include "kvrl_scopeplot.h"
 
+#include <QPainter>
+#include <QPixmap>
+
 #include <algorithm>
 
 namespace kvrl
@@ -14,6 +17,8 @@ const QColor storedColour(0xd9, 0x45, 0x2b);
 const QColor viewedColour(0x80, 0x80, 0x80);
 // A label longer than this is shortened on screen.
 const int labelWidthPixels = 180;
+// Around the label's text, on its light background.
+const QMargins labelPadding(2, 1, 3, 1);
 
 } // namespace
 
@@ -29,13 +34,12 @@ void ScopeMarkers::add(uint64_t serial, const QString& label, tStyle style, uint
     tMarker marker;
     marker.serial = serial;
     marker.sample = stored - 1 - samplesBack;
-    marker.label = label;
 
-    // The line spans the plot area's height at its sample's time; the label hangs at its top, left of
-    // the line, so that it can be read the moment the marker is placed at the right edge.
+    // The line spans the plot area's height at its sample's time. One pixel wide and drawn without
+    // antialiasing, it costs a redraw a fraction of what a smoothed or wider line does.
     marker.line = new QCPItemLine(_p_plot);
-    marker.line->setPen(
-        QPen(colour, style == Stored ? 1.5 : 1.0, style == Stored ? Qt::SolidLine : Qt::DashLine));
+    marker.line->setPen(QPen(colour, 1.0, style == Stored ? Qt::SolidLine : Qt::DashLine));
+    marker.line->setAntialiased(false);
     for (QCPItemPosition* end : {marker.line->start, marker.line->end})
     {
         end->setAxes(_p_plot->xAxis, _p_plot->yAxis);
@@ -43,21 +47,17 @@ void ScopeMarkers::add(uint64_t serial, const QString& label, tStyle style, uint
         end->setTypeX(QCPItemPosition::ptPlotCoords);
         end->setTypeY(QCPItemPosition::ptAxisRectRatio);
     }
-    marker.text = new QCPItemText(_p_plot);
-    marker.text->position->setAxes(_p_plot->xAxis, _p_plot->yAxis);
-    marker.text->position->setAxisRect(_p_plot->axisRect());
-    marker.text->position->setTypeX(QCPItemPosition::ptPlotCoords);
-    marker.text->position->setTypeY(QCPItemPosition::ptAxisRectRatio);
-    marker.text->setPositionAlignment(Qt::AlignRight | Qt::AlignTop);
-    marker.text->setTextAlignment(Qt::AlignLeft);
-    marker.text->setPadding(QMargins(2, 1, 3, 1));
-    marker.text->setColor(colour);
-    // Readable over the trace it hangs across.
-    marker.text->setBrush(QColor(255, 255, 255, 200));
-    QFont font = _p_plot->xAxis->tickLabelFont();
-    font.setPointSizeF(std::max(6.0, font.pointSizeF() - 1.0));
-    marker.text->setFont(font);
-    marker.text->setText(shown(label));
+    // The label hangs at the line's top, left of it, so that it can be read the moment the marker is
+    // placed at the right edge. It is drawn once into a picture, which each redraw only copies: text laid
+    // out anew at every tick made a few markers cost as much as the trace.
+    marker.label = new QCPItemPixmap(_p_plot);
+    marker.label->setScaled(false);
+    marker.label->topLeft->setType(QCPItemPosition::ptAbsolute);
+    marker.label->topLeft->setParentAnchor(marker.line->start);
+    marker.label->setClipToAxisRect(true);
+    marker.colour = colour;
+    marker.text = label;
+    draw(marker);
     _markers.push_back(marker);
     follow();
 }
@@ -68,18 +68,46 @@ bool ScopeMarkers::setLabel(uint64_t serial, const QString& label)
     {
         if (marker.serial == serial)
         {
-            marker.label = label;
-            marker.text->setText(shown(label));
+            marker.text = label;
+            draw(marker);
             return true;
         }
     }
     return false;
 }
 
+QFont ScopeMarkers::labelFont() const
+{
+    QFont font = _p_plot->xAxis->tickLabelFont();
+    font.setPointSizeF(std::max(6.0, font.pointSizeF() - 1.0));
+    return font;
+}
+
 QString ScopeMarkers::shown(const QString& label) const
 {
-    const QFontMetrics metrics(_p_plot->xAxis->tickLabelFont());
+    const QFontMetrics metrics(labelFont());
     return metrics.elidedText(label, Qt::ElideRight, labelWidthPixels);
+}
+
+void ScopeMarkers::draw(tMarker& marker) const
+{
+    const QFont font = labelFont();
+    const QFontMetrics metrics(font);
+    marker.shownText = shown(marker.text);
+    const QSize textSize(metrics.horizontalAdvance(marker.shownText), metrics.height());
+    const QSize size = textSize.grownBy(labelPadding);
+    QPixmap picture(size);
+    // Readable over the trace it hangs across.
+    picture.fill(QColor(255, 255, 255, 200));
+    QPainter painter(&picture);
+    painter.setFont(font);
+    painter.setPen(marker.colour);
+    painter.drawText(QRect(QPoint(labelPadding.left(), labelPadding.top()), textSize),
+                     Qt::AlignLeft | Qt::AlignVCenter, marker.shownText);
+    painter.end();
+    marker.label->setPixmap(picture);
+    // Right-aligned to the line, from its top.
+    marker.label->topLeft->setCoords(-size.width(), 0.0);
 }
 
 void ScopeMarkers::clear()
@@ -92,7 +120,7 @@ void ScopeMarkers::clear()
 void ScopeMarkers::remove(const tMarker& marker)
 {
     _p_plot->removeItem(marker.line);
-    _p_plot->removeItem(marker.text);
+    _p_plot->removeItem(marker.label);
 }
 
 void ScopeMarkers::follow()
@@ -121,7 +149,6 @@ void ScopeMarkers::follow()
         const double seconds = -static_cast<double>(newest - marker.sample) / rate - pixel;
         marker.line->start->setCoords(seconds, 0.0);
         marker.line->end->setCoords(seconds, 1.0);
-        marker.text->position->setCoords(seconds, 0.0);
     }
 }
 
@@ -146,7 +173,13 @@ bool ScopeMarkers::timeOf(uint64_t serial, double& seconds) const
 QString ScopeMarkers::labelOf(uint64_t serial) const
 {
     const tMarker* marker = lookUp(serial);
-    return marker ? marker->label : QString();
+    return marker ? marker->text : QString();
+}
+
+QString ScopeMarkers::shownLabelOf(uint64_t serial) const
+{
+    const tMarker* marker = lookUp(serial);
+    return marker ? marker->shownText : QString();
 }
 
 bool ScopeMarkers::isDashed(uint64_t serial) const

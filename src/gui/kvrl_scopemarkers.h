@@ -1,12 +1,14 @@
 #pragma once
 
+#include <QColor>
+#include <QFont>
 #include <QString>
 
 #include <cstdint>
 #include <vector>
 
 class QCPItemLine;
-class QCPItemText;
+class QCPItemPixmap;
 
 namespace kvrl
 {
@@ -50,6 +52,8 @@ public:
     // whether the marker is shown at all.
     bool timeOf(uint64_t serial, double& seconds) const;
     QString labelOf(uint64_t serial) const;
+    // The label as the chart shows it: a long one shortened.
+    QString shownLabelOf(uint64_t serial) const;
     bool isDashed(uint64_t serial) const;
 
 private:
@@ -57,14 +61,19 @@ private:
     {
         uint64_t serial = 0;
         uint64_t sample = 0; // the plot's count of stored samples before this one
-        QString label;
+        QString text;        // the whole label
+        QString shownText;   // as drawn
+        QColor colour;
         QCPItemLine* line = nullptr;
-        QCPItemText* text = nullptr;
+        QCPItemPixmap* label = nullptr;
     };
 
     const tMarker* lookUp(uint64_t serial) const;
     void remove(const tMarker& marker);
+    QFont labelFont() const;
     QString shown(const QString& label) const;
+    // Draws the marker's label into its picture.
+    void draw(tMarker& marker) const;
 
     ScopePlot* _p_plot;
     std::vector<tMarker> _markers; // oldest first

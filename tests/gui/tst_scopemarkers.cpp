@@ -212,13 +212,9 @@ void TestScopeMarkers::renamedLabel()
     const QString longText = QStringLiteral("3: ") + QString(300, QLatin1Char('x'));
     QVERIFY(markers->setLabel(5, longText));
     QCOMPARE(markers->labelOf(5), longText);
-    QCPItemText* text = nullptr;
-    for (int i = 0; i < f.plot->itemCount(); ++i)
-        if (auto* item = qobject_cast<QCPItemText*>(f.plot->item(i)))
-            text = item;
-    QVERIFY(text);
-    QVERIFY(text->text().size() < longText.size());
-    QVERIFY(text->text().startsWith(QStringLiteral("3: xxx")));
+    const QString shown = markers->shownLabelOf(5);
+    QVERIFY(shown.size() < longText.size());
+    QVERIFY(shown.startsWith(QStringLiteral("3: xxx")));
 }
 
 QTEST_MAIN(TestScopeMarkers)
