@@ -548,6 +548,9 @@ void BlockFramer::lock(size_t at)
         mark.length = count - headerRemains(bytes, count);
         mark.aligned = false;
     }
+    // A block held back until the next one showed how the device ends its
+    // blocks comes before the broken stretch; the next one broke.
+    settleUndecided(false);
     const bool whole = _resync.lost() == 0 && !_brokenDropped && !_dropping;
     if (whole && _ring.put(bytes, count))
         mark.ringEnd = _ring.written();
@@ -608,6 +611,7 @@ void BlockFramer::finish()
     case BlockReader::LineEnd:
     case BlockReader::LineEndError:
         // A block whose payload the ring could not take, cut short by the end of the stream.
+        settleUndecided(false);
         pushMark({_ring.written(), _reader.length(), _rawPos, MarkDropped, true});
         break;
     case BlockReader::Failed:
