@@ -157,6 +157,14 @@ void TestFuzzInputs::onceBroken_data()
                       "5+fn5+fn5+fn5+fn5+fn5+fn5+fn/////wEB//////8BAAAAAAAfVP///////////+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fn"
                       "5+c=")
         << qint64(13127);
+    // The first block, held back until the next showed how the device ends
+    // its blocks, was queued after the broken block that came next.
+    QTest::newRow("stream: the first block held back, the next one broken")
+        << QStringLiteral("stream")
+        << QByteArray("Au9JARkBAAAAMQx81NTU1NTU1NTU1NTU1NTU1NTU////////////////////////////////////////////////////////////////////"
+                      "////////////////1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU"
+                      "1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU")
+        << qint64(7346);
 }
 
 void TestFuzzInputs::onceBroken()
