@@ -1,0 +1,129 @@
+// What the dialogs of a step did, whichever step opened them.
+
+#include "kvrl_sessionsteps.h"
+
+#include "kvrl_session.h"
+#include "kvrl_sessionchecks.h"
+
+#include "kvrl_datastorage.h"
+
+#include <QAction>
+
+namespace kvrl::test
+{
+
+namespace
+{
+
+// The set-up the device data dialog offers must be the one the logger logged with.
+void checkOfferedSetUp(Session& session, const tSessionEvent& opened)
+{
+    if (!opened.offeredValid)
+        return;
+    const tLoggedData& logged = opened.logged;
+    const std::vector<unsigned> active = opened.offered.activeNumbers();
+    std::vector<uint32_t> gains;
+    for (unsigned channel : active)
+        gains.push_back(static_cast<uint32_t>(opened.offered.channel(channel).gain));
+    if (opened.offered.rate != logged.rate || active != logged.channels || gains != logged.gains)
+        session.finding(
+            QStringLiteral("the device data dialog offers %1 as the logger's set-up; it logged %2 Hz "
+                           "with %3 channels")
+                .arg(opened.offered.describe())
+                .arg(logged.rate)
+                .arg(logged.channels.size()));
+}
+
+} // namespace
+
+const tSessionEvent* findBox(const QList<tSessionEvent>& events, const char* context, const char* source)
+{
+    const QString text = Session::text(context, source);
+    for (const tSessionEvent& event : events)
+    {
+        if (event.kind == tSessionEvent::Box && event.text == text)
+            return &event;
+    }
+    return nullptr;
+}
+
+void applyEvents(Session& session, const QList<tSessionEvent>& events)
+{
+    SessionModel& model = session.model();
+    bool inDeviceData = false;
+    bool taken = false;
+    tSetUp takenOver;
+    QString chosen;
+    for (const tSessionEvent& event : events)
+    {
+        switch (event.kind)
+        {
+        case tSessionEvent::Unexpected:
+            session.finding(QStringLiteral("an unexpected window opened: ") + event.text);
+            break;
+        case tSessionEvent::Problem:
+            session.finding(event.text);
+            break;
+        case tSessionEvent::DeviceData:
+            if (!event.accepted)
+            {
+                inDeviceData = true;
+                taken = false;
+                takenOver = event.offered;
+                checkOfferedSetUp(session, event);
+            }
+            else if (inDeviceData)
+            {
+                inDeviceData = false;
+                // The device's channels and rate; the project keeps its name, directory and time line.
+                if (taken)
+                {
+                    takenOver.name = model.project.name;
+                    takenOver.dir = model.project.dir;
+                    takenOver.timeLine = model.project.timeLine;
+                    model.project = takenOver;
+                    model.modified = true;
+                }
+            }
+            break;
+        case tSessionEvent::Settings:
+            if (event.takeOver)
+            {
+                // OK edits the device's set-up in place; the last take-over decides whether it is taken.
+                taken = event.accepted;
+                if (event.accepted)
+                    event.settings.applyTo(takenOver);
+            }
+            break;
+        case tSessionEvent::FileChosen:
+            chosen = event.text;
+            break;
+        case tSessionEvent::DownloadEnded:
+            if (!chosen.isEmpty())
+                checkDownload(session, chosen, event);
+            chosen.clear();
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void stopAcquisition(Session& session)
+{
+    SessionModel& model = session.model();
+    if (session.live().window().acquisitionState() == MainApp::AcquisitionRunning)
+    {
+        session.live().trigger("actionAcquisitionStart");
+        session.settle();
+        applyEvents(session, session.takeEvents());
+    }
+    model.acquiring = false;
+    if (model.recording && !session.live().window().isRecording())
+    {
+        model.recording = false;
+        checkRecording(session, model.openRecording);
+    }
+}
+
+} // namespace kvrl::test
