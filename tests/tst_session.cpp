@@ -1,44 +1,20 @@
-// Random user sessions on the main window against the virtual device (see kvrl_session.h): a table of fixed
-// seeds, every seed of a fault a session once found among them, and the proof that a seed replays its
-// session. KVRL_SESSION_SEED=<seed> (with KVRL_SESSION_STEPS=<n>) plays one seed instead, as
-// tools/session.sh does for new seeds.
+// Random user sessions on the main window against the virtual device (see kvrl_session.h): every seed with
+// which a session once found a fault, and the proof that a seed replays its session. KVRL_SESSION_SEED=<seed>
+// (with KVRL_SESSION_STEPS=<n>, 40 by default) plays one seed instead, as tools/session.sh does for new
+// seeds. tst_session_seeds plays a table of further fixed seeds.
+//
+// A seed plays the same steps as long as the session's steps and weights stay as they are; each fault found
+// also has a test of its own next to the code it concerns, and these rows keep its session as a random
+// session of the same shape.
 
 #include "kvrl_guitestenv.h"
 #include "kvrl_session.h"
+#include "kvrl_sessiontest.h"
 
 #include <QtTest>
 
-#include <cstdio>
-
 using namespace kvrl;
 using namespace kvrl::test;
-
-namespace
-{
-
-QString sessionDirectory(const QString& name)
-{
-    return GuiTestEnvironment::workPath() + QStringLiteral("/") + name;
-}
-
-QString report(const Session::tResult& result)
-{
-    return QStringLiteral("seed %1:\n").arg(result.seed) + result.findings.join(QLatin1Char('\n'));
-}
-
-// The program's log goes to Qt's debug output as well; a session prints the lines near a finding itself.
-QtMessageHandler testHandler = nullptr;
-
-void quietDebug(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    static const bool verbose = qEnvironmentVariableIsSet("KVRL_SESSION_VERBOSE");
-    if (type == QtDebugMsg && !verbose)
-        return;
-    if (testHandler)
-        testHandler(type, context, message);
-}
-
-} // namespace
 
 class TestSession : public QObject
 {
@@ -46,18 +22,32 @@ class TestSession : public QObject
 
 private slots:
     void initTestCase();
-    void init();
+    void replaysItsSession();
     void playSeed();
 };
 
 void TestSession::initTestCase()
 {
-    testHandler = qInstallMessageHandler(quietDebug);
+    quietSessionDebug();
 }
 
-void TestSession::init()
+// The same seed plays the same steps with the same choices, in another directory and after another
+// session ran in the same process.
+void TestSession::replaysItsSession()
 {
-    GuiTestEnvironment::clearSettings();
+    const uint64_t seed = 20261230;
+    const int steps = 10;
+    QList<QStringList> choices;
+    for (const QString& name : {QStringLiteral("first"), QStringLiteral("second")})
+    {
+        GuiTestEnvironment::clearSettings();
+        Session session(seed, GuiTestEnvironment::workPath() + QStringLiteral("/replay-") + name);
+        const Session::tResult result = session.play(steps, 120000);
+        QVERIFY2(result.findings.isEmpty(), qPrintable(result.findings.join(QLatin1Char('\n'))));
+        QCOMPARE(result.choices.size(), steps + 2);
+        choices.append(result.choices);
+    }
+    QCOMPARE(choices.at(1), choices.at(0));
 }
 
 void TestSession::playSeed()
@@ -69,9 +59,7 @@ void TestSession::playSeed()
     const int steps = qEnvironmentVariableIsSet("KVRL_SESSION_STEPS")
                           ? qEnvironmentVariableIntValue("KVRL_SESSION_STEPS")
                           : 40;
-    Session session(seed, sessionDirectory(QStringLiteral("seed")));
-    const Session::tResult result = session.play(steps, 3600000);
-    QVERIFY2(result.findings.isEmpty(), qPrintable(report(result)));
+    playSessionChecked(seed, steps, 3600000);
 }
 
 KVRL_GUITEST_MAIN(TestSession)

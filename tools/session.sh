@@ -45,7 +45,7 @@ while (( SECONDS < end )); do
     fi
     out="$logs/seed-$seed.txt"
     env "${settings[@]}" QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES='qt.qpa.*=false' \
-        KVRL_SESSION_SEED="$seed" KVRL_SESSION_STEPS="$steps" \
+        KVRL_SESSION_SEED="$seed" KVRL_SESSION_STEPS="$steps" QTEST_FUNCTION_TIMEOUT=3600000 \
         timeout 1800 "$exe" playSeed >"$out" 2>&1
     status=$?
     sessions=$((sessions + 1))

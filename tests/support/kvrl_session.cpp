@@ -112,7 +112,12 @@ void Session::settle(int timeoutMs)
     quiet.start();
     while (quiet.elapsed() < 300)
     {
+        // A wait that ran a modal window's loop (a window the device's answer opened) is no quiet time.
+        QElapsedTimer wait;
+        wait.start();
         QTest::qWait(20);
+        if (wait.elapsed() > 100)
+            quiet.restart();
         const bool deviceBusy =
             _live.isOpen() && (passing(_live.hardware().state()) || _live.hardware().isOpening());
         if (!_p_agent->idle() || deviceBusy)
@@ -131,7 +136,10 @@ QList<tSessionEvent> Session::takeEvents()
 {
     const QList<tSessionEvent> events = _p_agent->takeEvents();
     for (const tSessionEvent& event : events)
-        say(event.describe());
+    {
+        if (!event.describe().isEmpty())
+            say(event.describe());
+    }
     return events;
 }
 
@@ -205,6 +213,15 @@ void Session::begin()
         _result.device = false;
         return;
     }
+    // In the order of the dialogs' events: a take-over edits the set-up the device object holds until it
+    // reads it anew.
+    _live.setOnDeviceChecked(
+        [this]()
+        {
+            tSessionEvent checked;
+            checked.kind = tSessionEvent::DeviceChecked;
+            _p_agent->addEvent(checked);
+        });
     _live.open();
     settle();
     applyEvents(*this, takeEvents());

@@ -200,6 +200,12 @@ QStringList SessionAgent::takeStuck()
 
 bool SessionAgent::idle() const
 {
+    // A window that has closed is done with once its handler has finished.
+    for (const tEntry* entry : _entries)
+    {
+        if (!entry->window || !entry->window->isVisible())
+            return false;
+    }
     const QWidget* modal = QApplication::activeModalWidget();
     return _pending == 0 && !(modal && modal->isVisible());
 }

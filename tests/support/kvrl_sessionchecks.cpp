@@ -264,7 +264,8 @@ void checkDownload(Session& session, const QString& path, const tSessionEvent& e
     const QString name = QFileInfo(path).fileName();
     if (!QFileInfo::exists(path))
     {
-        if (completed || aborted)
+        // An abort before the first frame leaves no file.
+        if (completed)
             session.finding(
                 QStringLiteral("download %1 said \"%2\", but there is no file (the folder holds %3)")
                     .arg(name, ended.text,

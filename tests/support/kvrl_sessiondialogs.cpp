@@ -28,9 +28,12 @@ const QStringList unitNames{QStringLiteral("bar"), QStringLiteral("N"), QStringL
                             QStringLiteral("°C"), QStringLiteral("kPa")};
 const float gains[] = {1.0f, 2.0f, 4.0f, 8.0f, 12.0f};
 
-// Types text into the field as a keyboard does, so that its validator sees every key.
+// Types text into the field as a keyboard does, so that its validator sees every key. A user cannot type
+// into a disabled field (its keys would go to the parent: a space toggles a checkable group box).
 void typeInto(QLineEdit* field, const QString& text)
 {
+    if (!field->isEnabled())
+        return;
     field->selectAll();
     field->del();
     QTest::keyClicks(field, text);
@@ -141,8 +144,12 @@ private:
             change.number = box->property("id").toUInt();
             change.name =
                 channelNames.at(static_cast<int>(random.below(static_cast<uint32_t>(channelNames.size()))));
-            typeInto(box->findChild<QLineEdit*>(QStringLiteral("lineEditName")), change.name);
-            _edit.channels.push_back(change);
+            // The name field of a channel that is off is disabled: nothing to type into.
+            if (box->isChecked())
+            {
+                typeInto(box->findChild<QLineEdit*>(QStringLiteral("lineEditName")), change.name);
+                _edit.channels.push_back(change);
+            }
         }
         if (!_takeOver && random.percent(15))
         {

@@ -15,23 +15,56 @@ namespace kvrl::test
 namespace
 {
 
-// The set-up the device data dialog offers must be the one the logger logged with.
+struct tLayout
+{
+    uint32_t rate = 0;
+    std::vector<unsigned> channels;
+    std::vector<uint32_t> gains;
+
+    bool operator==(const tLayout& other) const
+    {
+        return rate == other.rate && channels == other.channels && gains == other.gains;
+    }
+};
+
+tLayout layoutOf(const tSetUp& setUp)
+{
+    tLayout layout;
+    layout.rate = setUp.rate;
+    layout.channels = setUp.activeNumbers();
+    for (unsigned channel : layout.channels)
+        layout.gains.push_back(static_cast<uint32_t>(setUp.channel(channel).gain));
+    return layout;
+}
+
+// The set-up the device data dialog offers is the one the logger logged with, changed by the take-overs
+// accepted since the device object last read it (a download reads it again, so any later part of them).
 void checkOfferedSetUp(Session& session, const tSessionEvent& opened)
 {
     if (!opened.offeredValid)
         return;
     const tLoggedData& logged = opened.logged;
-    const std::vector<unsigned> active = opened.offered.activeNumbers();
-    std::vector<uint32_t> gains;
-    for (unsigned channel : active)
-        gains.push_back(static_cast<uint32_t>(opened.offered.channel(channel).gain));
-    if (opened.offered.rate != logged.rate || active != logged.channels || gains != logged.gains)
-        session.finding(
-            QStringLiteral("the device data dialog offers %1 as the logger's set-up; it logged %2 Hz "
-                           "with %3 channels")
-                .arg(opened.offered.describe())
-                .arg(logged.rate)
-                .arg(logged.channels.size()));
+    tSetUp device = tSetUp::defaults();
+    device.rate = logged.rate;
+    for (Configuration::tChannel& channel : device.channels)
+        channel.active = false;
+    for (size_t k = 0; k < logged.channels.size(); ++k)
+    {
+        device.channel(logged.channels[k]).active = true;
+        device.channel(logged.channels[k]).gain = static_cast<float>(logged.gains[k]);
+    }
+    const tLayout offered = layoutOf(opened.offered);
+    const std::vector<tSettingsEdit>& edits = session.model().takeOverEdits;
+    for (size_t from = 0; from <= edits.size(); ++from)
+    {
+        tSetUp edited = device;
+        for (size_t k = from; k < edits.size(); ++k)
+            edits[k].applyTo(edited);
+        if (layoutOf(edited) == offered)
+            return;
+    }
+    session.finding(QStringLiteral("the device data dialog offers %1 as the logger's set-up; it logged %2")
+                        .arg(opened.offered.describe(), device.describe()));
 }
 
 } // namespace
@@ -92,8 +125,14 @@ void applyEvents(Session& session, const QList<tSessionEvent>& events)
                 // OK edits the device's set-up in place; the last take-over decides whether it is taken.
                 taken = event.accepted;
                 if (event.accepted)
+                {
                     event.settings.applyTo(takenOver);
+                    model.takeOverEdits.push_back(event.settings);
+                }
             }
+            break;
+        case tSessionEvent::DeviceChecked:
+            model.takeOverEdits.clear();
             break;
         case tSessionEvent::FileChosen:
             chosen = event.text;

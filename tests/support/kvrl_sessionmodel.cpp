@@ -119,6 +119,8 @@ QString tSessionEvent::describe() const
         return QStringLiteral("unexpected window ") + text;
     case Problem:
         return QStringLiteral("problem: ") + text;
+    case DeviceChecked:
+        return QString();
     }
     return QString();
 }

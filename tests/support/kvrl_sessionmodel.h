@@ -74,7 +74,8 @@ struct tSessionEvent
         DownloadEnded,  // a progress window was closed: text is what it said, aborted
         Unplugged,      // the agent unplugged the device in the middle of a dialog
         Unexpected,     // a window the agent does not know: text is its class
-        Problem         // the agent saw something wrong in a dialog: text says what
+        Problem,        // the agent saw something wrong in a dialog: text says what
+        DeviceChecked   // the device object checked the device and read a logger's set-up anew
     };
     tKind kind = Box;
     QString text;
@@ -112,6 +113,9 @@ struct SessionModel
     bool acquiring = false;
     bool recording = false;
     tExpectedRecording openRecording;
+    // Take-overs accepted since the device object last read the logger's set-up: the settings dialog of a
+    // take-over edits the set-up the device object holds in place.
+    std::vector<tSettingsEdit> takeOverEdits;
 
     void openedFile(const QString& path);
     void savedFile(const QString& path);

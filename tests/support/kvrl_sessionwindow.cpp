@@ -33,6 +33,14 @@ void SessionWindow::open()
     hardware->setParent(_p_window.get());
     hardware->enumerate = [] { return Hardware::availablePorts(); };
     _p_hardware = hardware;
+    // Connected before the window's own slots, so that it runs before the window opens a dialog from its
+    // slot.
+    QObject::connect(hardware, &Hardware::onHardwareDeviceResults, _p_window.get(),
+                     [this]()
+                     {
+                         if (_onDeviceChecked)
+                             _onDeviceChecked();
+                     });
     Core::instance().attach(_p_window.get(), hardware);
     _p_window->show();
 }

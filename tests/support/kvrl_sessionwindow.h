@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -42,6 +43,9 @@ public:
     Hardware& hardware() { return *_p_hardware; }
     TestDevice& device() { return _device; }
 
+    // Called whenever the device object has checked the device (and read a logger's set-up anew).
+    void setOnDeviceChecked(std::function<void()> checked) { _onDeviceChecked = std::move(checked); }
+
     bool unplug();
     bool plug();
     bool isPlugged() { return _device.port().isPlugged(); }
@@ -54,6 +58,7 @@ private:
     TestDevice _device;
     std::unique_ptr<TestMainApp> _p_window;
     QPointer<TestHardware> _p_hardware;
+    std::function<void()> _onDeviceChecked;
 };
 
 } // namespace kvrl::test
