@@ -23,6 +23,8 @@ class TestSession : public QObject
 private slots:
     void initTestCase();
     void replaysItsSession();
+    void findings_data();
+    void findings();
     void playSeed();
 };
 
@@ -48,6 +50,21 @@ void TestSession::replaysItsSession()
         choices.append(result.choices);
     }
     QCOMPARE(choices.at(1), choices.at(0));
+}
+
+void TestSession::findings_data()
+{
+    QTest::addColumn<qulonglong>("seed");
+    QTest::addColumn<int>("steps");
+    // Each row: the seed, the steps it takes to the fault, and the fault.
+    QTest::newRow("seed 1: a record that saved first took frames of the stream before") << 1ull << 15;
+}
+
+void TestSession::findings()
+{
+    QFETCH(qulonglong, seed);
+    QFETCH(int, steps);
+    playSessionChecked(seed, steps);
 }
 
 void TestSession::playSeed()

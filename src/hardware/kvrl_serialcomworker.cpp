@@ -122,6 +122,17 @@ void SerialComWorker::takeData(QByteArray& data)
     _receivedRoom.wakeAll();
 }
 
+void SerialComWorker::clearStreaming()
+{
+    _streaming = false;
+    {
+        QMutexLocker lock(&_receivedMutex);
+        _received.resize(0);
+        _arrivalSignalled = false;
+    }
+    _receivedRoom.wakeAll();
+}
+
 void SerialComWorker::requestQuit()
 {
     _quitRequested = true;
@@ -274,6 +285,11 @@ int SerialComWorker::gatherReceived()
 {
     QSerialPort* port = _p_port.load();
     QMutexLocker lock(&_receivedMutex);
+    // Streaming mode ended while the stream was served: what the port holds
+    // now is the end of that stream, left for the discard before the next
+    // answer.
+    if (!_streaming)
+        return _received.size();
     const int had = _received.size();
     const int available = static_cast<int>(std::min<qint64>(port->bytesAvailable(), receiveLimit));
     // Reserved, the buffers that go back and forth keep their memory; they

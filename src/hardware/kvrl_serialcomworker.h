@@ -64,7 +64,11 @@ public:
     void takeData(QByteArray& data);
 
     void requestQuit();
-    void clearStreaming() { _streaming = false; }
+    // GUI thread: streaming mode ends. The streamed bytes it has not taken
+    // yet belong to the stream that ended and are dropped, so that a stream
+    // started at once (in the same turn of the event loop) begins with its
+    // own bytes.
+    void clearStreaming();
     bool isStreaming() const { return _streaming; }
     void setRtsProbeDisabled(bool disabled) { _rtsProbeDisabled = disabled; }
     bool isRtsProbeDisabled() const { return _rtsProbeDisabled; }
