@@ -58,6 +58,8 @@ void TestSession::findings_data()
     QTest::addColumn<int>("steps");
     // Each row: the seed, the steps it takes to the fault, and the fault.
     QTest::newRow("seed 1: a record that saved first took frames of the stream before") << 1ull << 15;
+    QTest::newRow("seed 4169186565: after a take-over New reset the logged data's set-up")
+        << 4169186565ull << 30;
 }
 
 void TestSession::findings()

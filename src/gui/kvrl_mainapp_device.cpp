@@ -32,6 +32,22 @@ const char* const refusedConfigurationText = QT_TRANSLATE_NOOP(
     "MainApp", "Das Gerät konnte nicht auf die Konfiguration des Projekts eingestellt werden.\n"
                "Bitte überprüfen Sie die Abtastrate in der Konfiguration.");
 
+// A configuration of the project's own with the same set-up. The device object keeps the set-up of the
+// logged data in the configuration it hands out; a project sharing it would change that set-up with every
+// change of its own (New resets it in place, the settings and the sensor scaling edit it).
+SmartPtr<Configuration> ownCopy(const Configuration& source)
+{
+    SmartPtr<Configuration> copy(new Configuration());
+    copy->clear();
+    copy->measurementName = source.measurementName;
+    copy->storageDir = source.storageDir;
+    copy->sampleRate = source.sampleRate;
+    copy->timeLine = source.timeLine;
+    for (const Configuration::tChannel& channel : source.channels())
+        copy->addChannel(channel);
+    return copy;
+}
+
 } // namespace
 
 void MainApp::setHardware(Hardware* hardware)
@@ -186,7 +202,7 @@ void MainApp::onActionHardwareLogger()
             const std::string measurementName = _configuration->measurementName;
             const std::string storageDir = _configuration->storageDir;
             const float timeLine = _configuration->timeLine;
-            _configuration = taken;
+            _configuration = ownCopy(*taken);
             _configuration->measurementName = measurementName;
             _configuration->storageDir = storageDir;
             _configuration->timeLine = timeLine;
