@@ -105,7 +105,13 @@ void SerialComWorker::enqueueCommand(const QByteArray& data, bool expectResponse
     command.expectResponse = expectResponse;
     command.startStreaming = startStreaming;
     command.binary = false;
+    // Under the queue's lock, so that a streaming command that waits in the
+    // queue sees this one behind it when it goes out.
     QMutexLocker lock(&_queueMutex);
+    // A streaming worker does not serve its queue: a command for command
+    // mode ends streaming mode.
+    if (!startStreaming)
+        clearStreaming();
     _commandQueue.enqueue(command);
 }
 
@@ -355,7 +361,22 @@ void SerialComWorker::sendCommand(const tCommand& command)
                                     << std::endl;
 
     if (command.startStreaming)
-        _streaming = true;
+    {
+        // A command queued after this one was queued to end the stream (an
+        // abort right after a download began): streaming mode would never
+        // serve it.
+        QMutexLocker lock(&_queueMutex);
+        if (_commandQueue.isEmpty())
+        {
+            _streaming = true;
+        }
+        else
+        {
+            appLog.select(Log::Debug) << "a command queued after " << untilZero(command.data)
+                                      << " ends its stream at once" << std::endl;
+            _streamMayLinger = true;
+        }
+    }
 }
 
 void SerialComWorker::collectResponse(const tCommand& command)
