@@ -39,6 +39,22 @@ QString saveFolder()
     return QDir::homePath();
 }
 
+// A configuration of the project's own with the same set-up. The device object keeps the set-up of the
+// logged data in the configuration it hands out; a project sharing it would change that set-up with every
+// change of its own (New resets it in place, the settings and the sensor scaling edit it).
+SmartPtr<Configuration> ownCopy(const Configuration& source)
+{
+    SmartPtr<Configuration> copy(new Configuration());
+    copy->clear();
+    copy->measurementName = source.measurementName;
+    copy->storageDir = source.storageDir;
+    copy->sampleRate = source.sampleRate;
+    copy->timeLine = source.timeLine;
+    for (const Configuration::tChannel& channel : source.channels())
+        copy->addChannel(channel);
+    return copy;
+}
+
 } // namespace
 
 void MainApp::onActionNew()
@@ -52,8 +68,7 @@ void MainApp::onActionNew()
     _untitled = true;
     _configuration->reset();
 
-    delete _p_settingsDialog;
-    _p_settingsDialog = nullptr;
+    dropSettingsDialog();
 
     createScopeViews();
     _modified = false;
@@ -209,12 +224,39 @@ bool MainApp::openProjectFile(const QString& path)
         return false;
     }
 
-    _configuration = configuration;
+    useConfiguration(configuration);
     statusBar()->showMessage(QCoreApplication::translate("MainApp", "Datei wurde erfolgreich geöffnet."),
                              2000);
     _projectFileName = path;
     _untitled = false;
     return true;
+}
+
+void MainApp::takeOverDeviceSetup(const SmartPtr<Configuration>& taken)
+{
+    // The device's channels and sample rate; the project keeps its name, directory and time line.
+    const std::string measurementName = _configuration->measurementName;
+    const std::string storageDir = _configuration->storageDir;
+    const float timeLine = _configuration->timeLine;
+    useConfiguration(ownCopy(*taken));
+    _configuration->measurementName = measurementName;
+    _configuration->storageDir = storageDir;
+    _configuration->timeLine = timeLine;
+    markModified();
+    updateScopeViews();
+    bringDeviceToProject();
+}
+
+void MainApp::markModified()
+{
+    _modified = true;
+    updateWindowTitle(_projectFileName, true);
+}
+
+void MainApp::useConfiguration(const SmartPtr<Configuration>& configuration)
+{
+    _configuration = configuration;
+    _p_acquisition->setConfiguration(configuration);
 }
 
 void MainApp::updateWindowTitle(const QString& fileName, bool modified)
@@ -227,6 +269,12 @@ void MainApp::updateWindowTitle(const QString& fileName, bool modified)
             title += QStringLiteral("*");
     }
     setWindowTitle(title);
+}
+
+void MainApp::setRecentFiles(const QStringList& paths)
+{
+    _recentFiles = paths;
+    updateRecentFilesMenu();
 }
 
 void MainApp::addRecentFile(const QString& path)
