@@ -60,6 +60,8 @@ void TestSession::findings_data()
     QTest::newRow("seed 1: a record that saved first took frames of the stream before") << 1ull << 15;
     QTest::newRow("seed 4169186565: after a take-over New reset the logged data's set-up")
         << 4169186565ull << 30;
+    QTest::newRow("seed 1017: the file chooser's name field had the focus and kept its proposal")
+        << 1017ull << 3;
 }
 
 void TestSession::findings()

@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -67,6 +69,19 @@ private:
     bool _answered = false;
 };
 
+// Chooses path in a file chooser as a user does: its folder, and its name in the name field. The chooser
+// leaves the name field as it stands while the field has the focus (it takes it when its window becomes
+// active), so the name is typed into the field then.
+void choosePath(QFileDialog* chooser, const QString& path)
+{
+    chooser->selectFile(path);
+    QLineEdit* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!name)
+        qWarning("session: the file chooser has no name field");
+    else if (name->hasFocus())
+        name->setText(QFileInfo(path).fileName());
+}
+
 // A file chooser: the answer the session gave beforehand, or cancel. The chooser lists its folder in the
 // background and may put its proposal back meanwhile, so the answer is checked before it is accepted.
 class ChooserHandler : public AgentHandler
@@ -99,14 +114,14 @@ public:
                 return;
             }
             _since.start();
-            chooser->selectFile(_path);
+            choosePath(chooser, _path);
             return;
         }
         if (_stage != 1 || _since.elapsed() < 100)
             return;
         if (chooser->selectedFiles().value(0) != _path)
         {
-            chooser->selectFile(_path);
+            choosePath(chooser, _path);
             _since.restart();
             return;
         }
