@@ -328,11 +328,14 @@ void checkSavedProject(Session& session, const QString& path)
         session.finding(QStringLiteral("the saved project %1 cannot be read").arg(path));
         return;
     }
-    const QStringList wrong = differences(session.model().files.value(path), tSetUp::of(*read), true);
+    const tSetUp readBack = tSetUp::of(*read);
+    const QStringList wrong = differences(session.model().files.value(path), readBack, true);
     if (!wrong.isEmpty())
         session.finding(
             QStringLiteral("the saved project %1 reads back differently: ").arg(QFileInfo(path).fileName()) +
             wrong.join(QStringLiteral("; ")));
+    // The file holds its numbers with six significant digits: opening it gives them as they stand there.
+    session.model().files[path] = readBack;
     QFile file(path);
     if (file.open(QIODevice::ReadOnly) && file.readAll().contains(','))
         session.finding(QStringLiteral("the saved project %1 holds a comma").arg(QFileInfo(path).fileName()));
