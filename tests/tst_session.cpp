@@ -62,6 +62,8 @@ void TestSession::findings_data()
         << 4169186565ull << 30;
     QTest::newRow("seed 1017: the file chooser's name field had the focus and kept its proposal")
         << 1017ull << 3;
+    QTest::newRow("seed 1014: a take-over after a download; a saved calibration opened rounded to 6 digits")
+        << 1014ull << 30;
 }
 
 void TestSession::findings()

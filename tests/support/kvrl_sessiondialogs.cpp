@@ -3,6 +3,8 @@
 #include "kvrl_sessionagent.h"
 #include "kvrl_sessionwindow.h"
 
+#include "kvrl_core.h"
+
 #include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
@@ -65,6 +67,15 @@ public:
     SettingsHandler(SessionAgent& agent, QWidget* dialog) : AgentHandler(agent)
     {
         _takeOver = dialog->parentWidget() && dialog->parentWidget()->inherits("kvrl::DialogOptLogger");
+        // The set-up a take-over edits: the one the device object holds now (a download in the same device
+        // data dialog reads it anew).
+        if (_takeOver)
+        {
+            const SmartPtr<Configuration> held = Core::instance().hardware()->deviceConfiguration();
+            _heldValid = held.valid();
+            if (_heldValid)
+                _held = tSetUp::of(*held);
+        }
     }
 
     void poll(QWidget* dialog) override
@@ -93,6 +104,8 @@ public:
         event.takeOver = _takeOver;
         event.settings = _edit;
         event.aborted = _refused;
+        event.offered = _held;
+        event.offeredValid = _heldValid;
         _agent.addEvent(event);
     }
 
@@ -159,6 +172,8 @@ private:
     }
 
     bool _takeOver = false;
+    tSetUp _held;
+    bool _heldValid = false;
     int _stage = 0;
     bool _ok = false;
     bool _refused = false;

@@ -86,6 +86,7 @@ void applyEvents(Session& session, const QList<tSessionEvent>& events)
     bool inDeviceData = false;
     bool taken = false;
     tSetUp takenOver;
+    bool downloaded = false; // a download ran in the device data dialog since it opened or the last take-over
     QString chosen;
     for (const tSessionEvent& event : events)
     {
@@ -102,6 +103,7 @@ void applyEvents(Session& session, const QList<tSessionEvent>& events)
             {
                 inDeviceData = true;
                 taken = false;
+                downloaded = false;
                 takenOver = event.offered;
                 checkOfferedSetUp(session, event);
             }
@@ -122,6 +124,15 @@ void applyEvents(Session& session, const QList<tSessionEvent>& events)
         case tSessionEvent::Settings:
             if (event.takeOver)
             {
+                // A download since the device data dialog opened (or since the last take-over) may have read
+                // the logger's set-up anew: then the take-over edits that one, and the edits before it are
+                // gone.
+                if (downloaded && event.offeredValid && !differences(takenOver, event.offered).isEmpty())
+                {
+                    takenOver = event.offered;
+                    model.takeOverEdits.clear();
+                }
+                downloaded = false;
                 // OK edits the device's set-up in place; the last take-over decides whether it is taken.
                 taken = event.accepted;
                 if (event.accepted)
@@ -138,6 +149,7 @@ void applyEvents(Session& session, const QList<tSessionEvent>& events)
             chosen = event.text;
             break;
         case tSessionEvent::DownloadEnded:
+            downloaded = inDeviceData;
             if (!chosen.isEmpty())
                 checkDownload(session, chosen, event);
             chosen.clear();

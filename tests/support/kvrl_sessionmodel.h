@@ -86,7 +86,7 @@ struct tSessionEvent
     tSettingsEdit settings;
     tSensorEdit sensor;
     tLoggedData logged; // DownloadEnded, DeviceData: what the logger held
-    tSetUp offered;     // DeviceData: the set-up the device object holds for the logged data
+    tSetUp offered;     // DeviceData, take-over Settings: the set-up the device object holds for the logged data
     bool offeredValid = false;
 
     QString describe() const;
