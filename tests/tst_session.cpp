@@ -64,6 +64,8 @@ void TestSession::findings_data()
         << 1017ull << 3;
     QTest::newRow("seed 1014: a take-over after a download; a saved calibration opened rounded to 6 digits")
         << 1014ull << 30;
+    QTest::newRow("seed 1045: a device armed for its button was armed again through a disabled box")
+        << 1045ull << 2;
 }
 
 void TestSession::findings()

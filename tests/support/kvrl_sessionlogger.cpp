@@ -9,6 +9,7 @@
 #include "kvrl_hardware.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
 
@@ -65,8 +66,11 @@ public:
                 }
                 return;
             }
+            // What the dialog offers, as a user reads it: its start button stops a device that logs or
+            // waits for its button, and only a device that does neither can be armed for the button.
             const bool logging =
-                _agent.live().device().withDevice([](VirtualDevice& d) { return d.logger().isLogging(); });
+                start->text() == QCoreApplication::translate("DlgConfigureLogger", "Aufnahme anhalten");
+            QCheckBox* armed = dialog->findChild<QCheckBox*>(QStringLiteral("checkBoxHwTrigger"));
             const uint32_t draw = _agent.random().below(100);
             if (logging && draw < 60)
             {
@@ -80,11 +84,11 @@ public:
                 _stage = 1;
                 _agent.clickLater(dialog, "pushButtonStart");
             }
-            else if (!logging && draw < 65)
+            else if (!logging && draw < 65 && armed->isEnabled())
             {
                 _done = QStringLiteral("armed for the button");
                 _stage = 3;
-                dialog->findChild<QCheckBox*>(QStringLiteral("checkBoxHwTrigger"))->setChecked(true);
+                armed->setChecked(true);
                 _agent.clickLater(dialog, "pushButtonOk");
             }
             else
