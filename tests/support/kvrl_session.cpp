@@ -235,6 +235,8 @@ void Session::end()
     _choice = QStringLiteral("end");
     _outcome.clear();
     stopAcquisition(*this);
+    // The random steps answer the question before quitting either way; here the user quits.
+    _p_agent->setAgreeToAll(true);
     for (int attempt = 0; attempt < 4 && _live.isOpen(); ++attempt)
     {
         _live.close();
@@ -301,7 +303,10 @@ Session::tResult Session::play(int steps, qint64 budgetMs)
                      _outcome.toUtf8().constData());
     }
     if (_result.device)
+    {
         end();
+        std::fprintf(stderr, "  end | %s\n", _outcome.toUtf8().constData());
+    }
     std::fprintf(stderr, "session seed %llu: %d steps in %.1f s, %d findings\n",
                  static_cast<unsigned long long>(_seed), _result.choices.size() - 2,
                  static_cast<double>(clock.elapsed()) / 1000.0, _result.findings.size());

@@ -35,7 +35,11 @@ public:
         auto* box = qobject_cast<QMessageBox*>(window);
         const QMessageBox::StandardButtons buttons = box->standardButtons();
         QMessageBox::StandardButton answer = QMessageBox::Ok;
-        if (buttons.testFlag(QMessageBox::Yes) && buttons.testFlag(QMessageBox::No))
+        if (buttons.testFlag(QMessageBox::Yes) && _agent.agreesToAll())
+        {
+            answer = QMessageBox::Yes;
+        }
+        else if (buttons.testFlag(QMessageBox::Yes) && buttons.testFlag(QMessageBox::No))
         {
             const uint32_t draw = _agent.random().below(100);
             if (buttons.testFlag(QMessageBox::Cancel))

@@ -58,6 +58,9 @@ public:
     QString nextDownloadPath();
     // The path the next file chooser is answered with; empty to cancel it.
     void answerNextChooser(const QString& path) { _chooserAnswer = path; }
+    // Every question is answered with Yes: a user who ends the session and means it.
+    void setAgreeToAll(bool agree) { _agreeToAll = agree; }
+    bool agreesToAll() const { return _agreeToAll; }
     // Whether the agent may unplug the device while a device operation runs.
     void setMayUnplug(bool may) { _mayUnplug = may; }
     bool mayUnplug() const { return _mayUnplug; }
@@ -115,6 +118,7 @@ private:
     int _downloads = 0;
     QString _chooserAnswer;
     bool _mayUnplug = false;
+    bool _agreeToAll = false;
     unsigned _sensorChannel = 0;
     std::function<void()> _whileMeasuring;
 };

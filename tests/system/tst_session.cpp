@@ -66,6 +66,8 @@ void TestSession::findings_data()
         << 1014ull << 30;
     QTest::newRow("seed 1045: a device armed for its button was armed again through a disabled box")
         << 1045ull << 2;
+    QTest::newRow("seed 1110: the end answered the question before quitting with No four times")
+        << 1110ull << 2;
 }
 
 void TestSession::findings()
