@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Plays random user sessions on the main window (tests/tst_session.cpp) for as many minutes as asked.
+# Plays random user sessions on the main window (tests/system/tst_session.cpp) for as many minutes as
+# asked.
 #
 #     tools/session.sh [-j JOBS] [-s STEPS] MINUTES [FIRST[-LAST]]
 #
