@@ -87,6 +87,13 @@ void decodeStream(benchmark::State& state)
                 ++frames;
             }
         }
+        // The last block is decided when the line falls silent.
+        decoder.finish();
+        while (decoder.takeFrame(words))
+        {
+            checksum += words[0] ^ words[8];
+            ++frames;
+        }
         benchmark::DoNotOptimize(checksum);
     }
     if (frames != input.frames || decoder.framesLost() != 0)

@@ -8,6 +8,7 @@
 #include "kvrl_rawfilereader.h"
 #include "kvrl_rawheader.h"
 #include "kvrl_serialcomworker.h"
+#include "kvrl_streamcheck.h"
 #include "kvrl_streamdecoder.h"
 #include "kvrl_zdfcommon.h"
 #include "kvrl_zdfedf.h"
@@ -106,6 +107,8 @@ uint64_t streamDecoder(const uint8_t* data, size_t size)
         for (uint32_t n = 0; (pace == 3 || n < pace) && decoder.takeFrame(frame); ++n)
             ++taken;
     }
+    // The stream has ended.
+    decoder.finish();
     while (decoder.takeFrame(frame))
         ++taken;
 
@@ -114,6 +117,57 @@ uint64_t streamDecoder(const uint8_t* data, size_t size)
     KVRL_ASSERT(taken * words * 4 <= length, "more frames handed out than bytes received");
     KVRL_ASSERT(decoder.bytesInRing() <= length, "more bytes in the ring than received");
     return taken;
+}
+
+uint64_t decodedStream(const uint8_t* data, size_t size)
+{
+    const size_t header = 16;
+    if (size < header + 1)
+        return 0;
+    const auto word = [data](size_t at)
+    {
+        return uint32_t(data[at]) | uint32_t(data[at + 1]) << 8 | uint32_t(data[at + 2]) << 16 |
+               uint32_t(data[at + 3]) << 24;
+    };
+    tStreamCase streamCase;
+    streamCase.channels = data[0] % 9;
+    const uint8_t flags = data[1];
+    streamCase.crlf = (flags & 1) != 0;
+    streamCase.faults = (flags & 4) != 0;
+    const uint32_t takeModes[4] = {0, 256, 1 + data[11] % 16u, 7};
+    streamCase.takeRun = takeModes[(flags >> 3) & 3];
+    const uint32_t pattern = flags >> 5;
+    streamCase.index = pattern < 5 ? static_cast<tStreamCase::tIndex>(pattern) : tStreamCase::IndexDevice;
+    streamCase.faultSeed = word(2);
+    // Faults further apart than two blocks: the framing sees each of them.
+    streamCase.faultSpacing = 5000 + 200 * uint32_t(data[6]);
+    streamCase.firstIndex = word(7);
+    streamCase.chunkSeed = data[11];
+    streamCase.maxChunk = 1u << (data[12] % 13);
+    streamCase.blockBytes = (flags & 2) != 0 ? 1 + 8 * uint32_t(data[13]) : 0;
+    streamCase.period = 2 + data[14];
+    const uint32_t rates[4] = {500, 1000, 2000, 4000};
+    streamCase.rate = rates[data[15] % 4];
+
+    std::vector<tStreamStep> steps;
+    const uint32_t takes[4] = {0, 1, 3, tStreamStep::takeAll};
+    for (size_t at = header; at < size; ++at)
+    {
+        tStreamStep step;
+        step.frames = data[at] == 0 ? 2000 : 1 + (data[at] & 0x3f);
+        step.take = takes[data[at] >> 6];
+        steps.push_back(step);
+    }
+    // Two faults in one block may cancel out, a byte lost and one added, and
+    // leave a block that no framing can tell from a sound one: the faults
+    // stay further apart than twice the longest block.
+    uint32_t longest = streamCase.blockBytes;
+    for (const tStreamStep& step : steps)
+        longest = std::max(longest, step.frames * 4 * (streamCase.channels + 1));
+    streamCase.faultSpacing = std::max(streamCase.faultSpacing, 2 * (longest + 16));
+    const tStreamResult result = checkStream(streamCase, steps);
+    KVRL_ASSERT(result.failure.empty(), result.failure.c_str());
+    return result.delivered;
 }
 
 bool deviceConfiguration(const uint8_t* data, size_t size)

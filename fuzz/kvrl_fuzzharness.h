@@ -22,6 +22,17 @@ bool rawHeader(const uint8_t* data, size_t size);
 // Returns the frames taken.
 uint64_t streamDecoder(const uint8_t* data, size_t size);
 
+// A stream of the virtual device's generator through its seeded line faults,
+// cut into chunks and taken between them, every frame handed out checked
+// against the frame sent at its place (kvrl_streamcheck.h). The first 16
+// bytes choose the stream: channels, flags (CR LF, fixed blocks, faults, how
+// frames are taken, index pattern), fault seed and spacing, first index,
+// chunking, block size, pattern period and rate; each further byte is one
+// step of the device: the frames it makes and how many are taken after each
+// chunk (0: a stall of 2000 frames that nobody takes). Returns the frames
+// handed out.
+uint64_t decodedStream(const uint8_t* data, size_t size);
+
 // A logger's "wav:preamble?" answer as the serial worker hands it on (line end
 // taken off), decoded into a device configuration. Returns the verdict.
 bool deviceConfiguration(const uint8_t* data, size_t size);

@@ -1,6 +1,7 @@
 // kvrl-fuzz-seeds DIR: writes the fuzz targets' seed inputs into DIR/<target>/,
 // made by the program's own writers and the virtual device: recorder headers
-// and device preambles, recorded streams, preamble answers, project files,
+// and device preambles, recorded streams and the choices of checked ones,
+// preamble answers, project files,
 // serial answers and raw data files. Each input stays within a few KiB.
 
 #include "kvrl_configuration.h"
@@ -143,6 +144,45 @@ void streamSeeds()
     writeSeed("decoder", "stream-2ch-corrupt-header", streamSeed({0, 3}, 1000, 0, false, 1));
     writeSeed("decoder", "stream-3ch-index-gap", streamSeed({1, 2, 6}, 2000, 0, false, 2));
     writeSeed("decoder", "stream-2ch-hashes", streamSeed({0, 1}, 1000, 0, false, 3));
+}
+
+// The checked stream target's input: the stream's choices in the order the
+// target reads them, then one byte per step of the device (frames made, and
+// how many are taken: 0xc0 all of them).
+QByteArray checkedStream(uint8_t channels, uint8_t flags, uint32_t faultSeed, uint32_t firstIndex,
+                         uint8_t maxChunk, uint8_t blockBytes, uint8_t rate, int steps, uint8_t step)
+{
+    QByteArray out;
+    out += char(channels);
+    out += char(flags);
+    for (int i = 0; i < 4; ++i)
+        out += char((faultSeed >> (8 * i)) & 0xff);
+    out += char(25); // faults about 10,000 bytes apart
+    for (int i = 0; i < 4; ++i)
+        out += char((firstIndex >> (8 * i)) & 0xff);
+    out += char(0x31); // chunk sizes' seed
+    out += char(maxChunk);
+    out += char(blockBytes);
+    out += char(14); // every 16th
+    out += char(rate);
+    out += QByteArray(steps, char(step));
+    return out;
+}
+
+void checkedStreamSeeds()
+{
+    // Flags: 1 CR LF, 2 fixed blocks, 4 faults, 8 and 16 how frames are
+    // taken, the top three bits the index (5 and up: the device's own count).
+    const uint8_t device = 0xe0;
+    writeSeed("stream", "faults-8ch", checkedStream(8, device | 4, 20261232, 1, 9, 0, 3, 120, 0xc0 | 39));
+    writeSeed("stream", "faults-2ch-crlf-fixed-runs",
+              checkedStream(2, device | 1 | 2 | 4 | 8, 20263241, 1, 12, 124, 1, 200, 0xc0 | 20));
+    writeSeed("stream", "faults-wrap-runs-of-7",
+              checkedStream(3, device | 4 | 24, 7, 0xffffff00u, 6, 0, 2, 150, 0x80 | 30));
+    writeSeed("stream", "clean-step-two-crlf", checkedStream(4, 0x20 | 1, 0, 1, 10, 0, 3, 60, 0xc0 | 25));
+    writeSeed("stream", "clean-zero-every-16-runs", checkedStream(8, 0x40 | 8, 0, 1, 8, 0, 3, 60, 0xc0 | 40));
+    writeSeed("stream", "clean-all-zero-index-only",
+              checkedStream(0, 0x80 | 2, 0, 0, 5, 50, 0, 80, 0x40 | 33));
 }
 
 // Everything the virtual device answers to the given command lines.
@@ -295,6 +335,7 @@ int main(int argc, char** argv)
     outputDir = QString::fromLocal8Bit(argv[1]);
     headerSeeds();
     streamSeeds();
+    checkedStreamSeeds();
     deviceSeeds();
     projectSeeds();
     zdfSeeds();

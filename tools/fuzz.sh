@@ -18,7 +18,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 source tools/packages.sh
 build=${KVRL_FUZZ_BUILD:-build-fuzz}
-targets_all=(rawheader decoder preamble project response zdf export markers)
+targets_all=(rawheader decoder stream preamble project response zdf export markers)
 
 if [[ "${1:-}" == "--seeds" ]]; then
     kvrl_need_packages "building Kavrel" build

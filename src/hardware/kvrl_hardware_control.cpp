@@ -220,6 +220,10 @@ bool Hardware::startSampling()
     _devicePreamble.clear();
     _startTimestamp = QString::number(QDateTime::currentMSecsSinceEpoch() / 1000);
     _state = Sampling;
+    // Bytes of the stream before the last stop may still wait to be handed
+    // out; the decoder starts anew with the stream that "init" starts.
+    if (_p_serialCom)
+        _p_serialCom->dropData();
     _decoder.reset();
     send("init", false, true);
     return true;

@@ -138,6 +138,10 @@ void Hardware::completeStore()
         appLog.select(Log::Error) << "cannot stop storing data, invalid device data storage!" << std::endl;
         return;
     }
+    // The device has fallen silent: its last block needs no next header to
+    // count as ended, and its frames go to the file.
+    _decoder.finish();
+    storeReceivedFrames(false);
     appLog.select(Log::Debug) << "data storage completed, count of written samples: "
                               << _p_download->samples() << std::endl;
     _state = Ready;

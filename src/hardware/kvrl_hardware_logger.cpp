@@ -5,6 +5,7 @@
 
 #include "kvrl_hardware.h"
 
+#include "kvrl_blockformat.h"
 #include "kvrl_log.h"
 #include "kvrl_rawheader.h"
 #include "kvrl_serialcom.h"
@@ -59,83 +60,48 @@ struct tBlockScan
 
 // The stream's block grammar applied to one answer: '#', a digit d, d length
 // digits, the payload, CR or LF. Bytes between blocks are skipped; a broken
-// length or a missing line end ends the scan as failed.
+// header or a missing line end ends the scan as failed.
 tBlockScan scanBlocks(const QByteArray& answer)
 {
     tBlockScan scan;
     if (answer.isEmpty() || answer.size() > preambleLimit)
         return scan;
 
-    int state = 0;
-    uint32_t count = 0;
-    uint32_t blockLength = 0;
-    char digits[10] = {};
-    for (const char b : answer)
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(answer.constData());
+    const size_t size = static_cast<size_t>(answer.size());
+    BlockReader reader;
+    size_t pos = 0;
+    while (pos < size)
     {
-        switch (state)
+        const BlockReader::tStep step = reader.next(bytes + pos, size - pos);
+        switch (step.event)
         {
-        case 0:
-            ++count;
-            if (b == '#')
-            {
-                if (count > 2)
-                    // Kept exactly as the device protocol's log expects it.
-                    qDebug() << "scpiDecoder() warning in state 1: cnt = " << count;
-                state = 1;
-                count = 0;
-            }
+        case BlockReader::EventStart:
+            if (reader.seen() > 2)
+                // Kept exactly as the device protocol's log expects it.
+                qDebug() << "scpiDecoder() warning in state 1: cnt = " << reader.seen();
             break;
-        case 1:
-        {
-            digits[count++] = b;
-            const int d = digits[0] - '0';
-            if (d < 0 || d > 9 || count > 9)
-            {
-                state = 4;
-                break;
-            }
-            if (count == static_cast<uint32_t>(d) + 1)
-            {
-                blockLength = 0;
-                for (int i = 1; i <= d && digits[i] >= '0' && digits[i] <= '9'; ++i)
-                    blockLength = blockLength * 10 + static_cast<uint32_t>(digits[i] - '0');
-                count = 0;
-                state = blockLength > 0 ? 2 : 3;
-            }
+        case BlockReader::EventPayload:
+            scan.payload.append(answer.constData() + pos, static_cast<int>(step.used));
             break;
-        }
-        case 2:
-            if (++count == blockLength)
-                state = 3;
-            scan.payload += b;
+        case BlockReader::EventLineEnd:
+            scan.counted += static_cast<int>(reader.length());
             break;
-        case 3:
-            if (b == '\r' || b == '\n')
-            {
-                scan.counted += static_cast<int>(blockLength);
-                state = 0;
-                count = 0;
-                blockLength = 0;
-            }
-            else
-            {
-                state = 5;
-            }
-            break;
-        case 4:
-        case 5:
+        case BlockReader::EventError:
             // Kept exactly as the device protocol's log expects it.
-            qDebug() << "scpiDecoder() fatal error at state " << state;
+            qDebug() << "scpiDecoder() fatal error at state " << reader.failedState();
             scan.failed = true;
-            state = 6;
             break;
-        default:
+        case BlockReader::EventHeader:
+        case BlockReader::EventNone:
             break;
         }
+        pos += step.used;
     }
     // An error found at the last byte is reported at the next one, which never
     // comes; the scan has failed all the same.
-    scan.failed = scan.failed || state == 4 || state == 5;
+    scan.failed = scan.failed || reader.state() == BlockReader::HeaderError ||
+                  reader.state() == BlockReader::LineEndError;
     return scan;
 }
 

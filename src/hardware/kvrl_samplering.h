@@ -53,6 +53,16 @@ public:
     void unput(size_t count) { _written -= std::min<uint64_t>(count, size()); }
     // Takes count bytes into out, or drops them when out is null.
     void read(uint8_t* out, size_t count);
+    // Drops count bytes, at most those there are.
+    void skip(size_t count) { _read += std::min(count, size()); }
+    // The bytes from position (a count of bytes put) up to the ring's
+    // wrap-around or the write position, whichever comes first; count says how many.
+    const uint8_t* bytesAt(uint64_t position, size_t& count) const
+    {
+        const size_t at = static_cast<size_t>(position & mask);
+        count = static_cast<size_t>(std::min<uint64_t>(capacity - at, _written - position));
+        return _p_bytes.get() + at;
+    }
     // How many of the bytes after the read position lie in place, before the
     // ring wraps around.
     size_t contiguousSize() const { return std::min(size(), capacity - static_cast<size_t>(_read & mask)); }

@@ -126,6 +126,13 @@ void SerialCom::onWorkerDataArrived()
     emit onDataReady(data);
 }
 
+void SerialCom::dropData()
+{
+    if (_p_worker)
+        _p_worker->takeData(_received);
+    _received.resize(0);
+}
+
 void SerialCom::onWorkerDataTimeout()
 {
     emit onDataTimeout();

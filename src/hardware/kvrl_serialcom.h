@@ -34,6 +34,9 @@ public:
     // reports no more data time-outs.
     void stopStreaming();
     bool isStreaming() const;
+    // Drops the stream bytes gathered and not yet handed out: what is left of
+    // a stream that has been stopped.
+    void dropData();
 
     bool isDeviceLost() const;
     void setRtsProbeDisabled(bool disabled);

@@ -1,5 +1,6 @@
 #include "kvrl_serialcomworker.h"
 
+#include "kvrl_blockformat.h"
 #include "kvrl_log.h"
 
 #include <QElapsedTimer>
@@ -54,22 +55,20 @@ bool isLineEnd(char c)
 // An answer that does not look like a block is judged by its last byte alone.
 bool blockStillArriving(const QByteArray& response)
 {
-    if (response.size() < 2 || response.at(0) != '#')
+    if (response.isEmpty() || response.at(0) != '#')
         return false;
-    const int digits = response.at(1) - '0';
-    if (digits < 0 || digits > 9)
-        return false;
-    if (response.size() < 2 + digits)
-        return true;
-    qint64 length = 0;
-    for (int i = 2; i < 2 + digits; ++i)
+    BlockReader::tHeader header;
+    const size_t size = static_cast<size_t>(response.size());
+    switch (BlockReader::parseHeader(reinterpret_cast<const uint8_t*>(response.constData()), size, header))
     {
-        const char c = response.at(i);
-        if (c < '0' || c > '9')
-            return false;
-        length = length * 10 + (c - '0');
+    case BlockReader::HeaderIncomplete:
+        return size >= 2;
+    case BlockReader::HeaderInvalid:
+        return false;
+    case BlockReader::HeaderValid:
+        break;
     }
-    return response.size() < 2 + digits + length + 1;
+    return size < size_t(header.size) + header.length + 1;
 }
 
 } // namespace

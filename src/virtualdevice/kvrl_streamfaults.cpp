@@ -171,19 +171,26 @@ QByteArray StreamFaults::apply(const QByteArray& block, int payloadStart, int pa
         case KindFlip:
         {
             out.append(static_cast<char>(block.at(p) ^ (1 << draw(0, 7))));
+            // The frame keeps its place: no framing can tell it from a sound
+            // one, whichever word the bit is in.
             if (!inPayload(p))
                 framing = true;
-            else if (offsetOf(p) < 4)
-                spoil(indexOf(p));
             else if (_account.flipped.empty() || _account.flipped.back() != indexOf(p))
                 _account.flipped.push_back(indexOf(p));
             pos = p + 1;
             break;
         }
         case KindTruncate:
-            framing = lose(p, size) && !inPayload(p);
+        {
+            // A block cut short keeps its '#' at least: one that vanished
+            // whole is a device that skipped samples, which no receiver can
+            // tell from a line fault.
+            const int from = std::max(p, 1);
+            out.append(block.constData() + p, from - p);
+            framing = lose(from, size) && !inPayload(from);
             pos = size;
             break;
+        }
         case kindCount:
             break;
         }

@@ -13,15 +13,17 @@ namespace kvrl
 // of what they did. About one fault per meanSpacing bytes of blocks, never
 // two closer than half of it, each one of: bytes dropped (1 to 4), bytes
 // inserted (1 to 4, any value), one bit flipped, or the block cut short
-// there (the rest of the block, line end included, is never sent).
+// there (the rest of the block, line end included, is never sent; its '#'
+// always is).
 //
-// Frames spoiled by a fault: every frame with a byte dropped, cut off or
-// changed in its sample index, or with bytes inserted after one of its
-// bytes. When bytes are lost or added in a frame's index word, the frame
-// before it is at risk: the index that follows a frame is all that tells
-// where the frame ends (unless the frame ended a block, whose line end
-// tells), and that index may or may not still read right. A bit flipped in a channel word is a frame that no
-// receiver can tell from a sound one: it is counted apart, as flipped.
+// Frames spoiled by a fault: every frame with a byte dropped or cut off, or
+// with bytes inserted after one of its bytes. When bytes are lost or added
+// in a frame's index word, the frame before it is at risk: the index that
+// follows a frame is all that tells where the frame ends (unless the frame
+// ended a block, whose line end tells), and that index may or may not still
+// read right. A frame with a bit flipped, in its index or a channel word,
+// keeps its place, and no framing can tell it from a sound one: it is
+// counted apart, as flipped.
 // A fault in a block's header or line end spoils no frame by itself; it is
 // counted as a framing fault, with the index of the frame that follows it.
 class StreamFaults
@@ -50,7 +52,7 @@ public:
     {
         uint64_t bytes = 0; // block bytes the faults were drawn over
         uint64_t faults[kindCount] = {};
-        uint64_t framingFaults = 0;   // of those, in a header or a line end
+        uint64_t framingFaults = 0;    // of those, in a header or a line end
         std::vector<uint32_t> spoiled; // frame indices, in the order spoiled
         std::vector<uint32_t> atRisk;  // frames whose end the damaged index after them told
         std::vector<uint32_t> flipped; // frames with a bit flipped in a channel word

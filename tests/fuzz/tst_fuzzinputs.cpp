@@ -43,6 +43,8 @@ qint64 run(const QString& target, const QByteArray& input)
         return kvrl::fuzz::rawHeader(bytes(input), length(input));
     if (target == QLatin1String("decoder"))
         return static_cast<qint64>(kvrl::fuzz::streamDecoder(bytes(input), length(input)));
+    if (target == QLatin1String("stream"))
+        return static_cast<qint64>(kvrl::fuzz::decodedStream(bytes(input), length(input)));
     if (target == QLatin1String("preamble"))
         return kvrl::fuzz::deviceConfiguration(bytes(input), length(input));
     if (target == QLatin1String("project"))
@@ -67,6 +69,8 @@ class TestFuzzInputs : public QObject
 private slots:
     void seeds_data();
     void seeds();
+    void onceBroken_data();
+    void onceBroken();
 };
 
 void TestFuzzInputs::seeds_data()
@@ -76,10 +80,10 @@ void TestFuzzInputs::seeds_data()
 
     const QDir corpus(sourceDir + QStringLiteral("/fuzz/corpus"));
     const QStringList targets = corpus.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    QCOMPARE(targets, (QStringList{QStringLiteral("decoder"), QStringLiteral("export"),
-                                   QStringLiteral("markers"), QStringLiteral("preamble"),
-                                   QStringLiteral("project"), QStringLiteral("rawheader"),
-                                   QStringLiteral("response"), QStringLiteral("zdf")}));
+    QCOMPARE(targets,
+             (QStringList{QStringLiteral("decoder"), QStringLiteral("export"), QStringLiteral("markers"),
+                          QStringLiteral("preamble"), QStringLiteral("project"), QStringLiteral("rawheader"),
+                          QStringLiteral("response"), QStringLiteral("stream"), QStringLiteral("zdf")}));
     for (const QString& target : targets)
     {
         const QDir dir(corpus.filePath(target));
@@ -102,6 +106,8 @@ void TestFuzzInputs::seeds()
     const qint64 result = run(target, input);
     if (target == QLatin1String("decoder"))
         QVERIFY2(result >= 20, qPrintable(QString::number(result))); // frames taken from about 2.5 KiB
+    else if (target == QLatin1String("stream"))
+        QVERIFY2(result >= 1000, qPrintable(QString::number(result))); // every frame checked
     else if (target == QLatin1String("response"))
         QCOMPARE(result, qint64(1)); // one whole answer
     else if (target == QLatin1String("zdf"))
@@ -112,6 +118,61 @@ void TestFuzzInputs::seeds()
         QVERIFY2(result >= 3, qPrintable(QString::number(result))); // every seed holds a few markers
     else
         QCOMPARE(result, qint64(1));
+}
+
+void TestFuzzInputs::onceBroken_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QByteArray>("input"); // base64
+    QTest::addColumn<qint64>("result"); // frames handed out, each checked by the harness
+
+    // Two faults in one block of 2000 frames cancelled out; the faults now
+    // stay further apart than two blocks.
+    QTest::newRow("stream: a byte lost and one added in one long block")
+        << QStringLiteral("stream")
+        << QByteArray("A/wHAAAAGQD///8xBgAOAp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6eAAAAAAAAAAAA"
+                      "AAAAAAAAAAAAAAAAAAAAAAAAAJ6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6e"
+                      "np6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp4=")
+        << qint64(55554);
+    // The ring overflowed while a block was cut short: the index found the
+    // frames after it, but further on than the bytes received could reach.
+    QTest::newRow("stream: a block cut short while the ring overflows")
+        << QStringLiteral("stream")
+        << QByteArray("A/wqAAAAGQD///8xBgAOAp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp5gnp6enp6enp6enp6enp6e"
+                      "np6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6enp6engAAAAAA"
+                      "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAACenp6enp6enp4=")
+        << qint64(61137);
+    // The stream ended inside the length of a block cut short on the line:
+    // the blocks it had run into were never looked for.
+    QTest::newRow("stream: the stream ends inside a cut block's length")
+        << QStringLiteral("stream")
+        << QByteArray("AOWCAAAAABkAAAAAMQUyDgBhYWFhYWFhYWFhbGFhGQAAAGFhYWGiYWFhYWFhYWFhzxIAAGFhYWFhYWFhYWFhYWGkpKSkYWFh")
+        << qint64(10593);
+    // Bytes added in a long block pushed a payload LF into the line end's
+    // place, and a payload '#' after it broke as a header: the block was
+    // taken for sound.
+    QTest::newRow("stream: a payload LF in the line end's place, then a broken header")
+        << QStringLiteral("stream")
+        << QByteArray("CORwKTUBGZoAAAAAAAAAA+fn5+fn5+Pn5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fn"
+                      "5+fn5+fn5+fn5+fn5+fn5+fn5+fn/////wEB//////8BAAAAAAAfVP///////////+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fn"
+                      "5+c=")
+        << qint64(13127);
+    // The first block, held back until the next showed how the device ends
+    // its blocks, was queued after the broken block that came next.
+    QTest::newRow("stream: the first block held back, the next one broken")
+        << QStringLiteral("stream")
+        << QByteArray("Au9JARkBAAAAMQx81NTU1NTU1NTU1NTU1NTU1NTU////////////////////////////////////////////////////////////////////"
+                      "////////////////1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU"
+                      "1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU")
+        << qint64(7346);
+}
+
+void TestFuzzInputs::onceBroken()
+{
+    QFETCH(QString, target);
+    QFETCH(QByteArray, input);
+    QFETCH(qint64, result);
+    QCOMPARE(run(target, QByteArray::fromBase64(input)), result);
 }
 
 QTEST_GUILESS_MAIN(TestFuzzInputs)

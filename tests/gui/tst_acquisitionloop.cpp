@@ -252,11 +252,12 @@ void TestAcquisitionLoop::lostFramesAreReported()
     QTRY_VERIFY_WITH_TIMEOUT(rig.views.front()->plot()->historySize() > 100, generousMs);
     QCOMPARE(lost.count(), 0);
 
-    // The device loses frames of its own: the stream's index jumps.
-    rig.device.withDevice([](VirtualDevice& device) { device.stream().skipIndices(250); });
+    // The line loses 3000 bytes, about 250 frames. (A device whose own count
+    // jumps loses nothing: its frames all arrive.)
+    rig.device.withDevice([](VirtualDevice& device) { device.dropNext(3000, 50); });
     QTRY_VERIFY_WITH_TIMEOUT(lost.count() >= 1, generousMs);
     const quint64 count = lost.last().at(0).value<quint64>();
-    QVERIFY(count >= 250);
+    QVERIFY(count >= 200);
     QCOMPARE(uint64_t(count), rig.hardware.framesLost());
     QVERIFY(log.contains(
         QString("[warning] frames lost in the stream: %1, %1 since sampling started").arg(count)));

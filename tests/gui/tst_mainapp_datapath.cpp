@@ -392,11 +392,11 @@ void TestMainAppDataPath::lostFramesAreShownAndLogged()
     live.trigger("actionAcquisitionRecord");
     QTRY_VERIFY_WITH_TIMEOUT(live.window().scopeViews()[0]->plot()->historySize() > 100, generousMs);
 
-    // The device loses 250 frames of its own: the stream's index jumps.
-    live.device().withDevice([](VirtualDevice& device) { device.stream().skipIndices(250); });
+    // The line loses 3000 bytes, about 250 frames.
+    live.device().withDevice([](VirtualDevice& device) { device.dropNext(3000, 50); });
     QTRY_VERIFY_WITH_TIMEOUT(live.hardware().framesLost() > 0, generousMs);
     const uint64_t lost = live.hardware().framesLost();
-    QVERIFY(lost >= 250);
+    QVERIFY(lost >= 200);
     const QString count = QString::number(lost);
     QTRY_COMPARE_WITH_TIMEOUT(live.status(), "Datenerfassung: " + count + " Frames verloren.", generousMs);
     QVERIFY(log.contains("[warning] frames lost in the stream: " + count + ", " + count +
@@ -421,11 +421,11 @@ void TestMainAppDataPath::lostFramesAreShownAndLogged()
     live.trigger("actionEnglish");
     live.trigger("actionAcquisitionStart");
     QTRY_VERIFY_WITH_TIMEOUT(live.streaming(), generousMs);
-    // The stream has delivered frames again before its index jumps.
+    // The stream has delivered frames again before the line loses bytes.
     const int restarted = live.window().scopeViews()[0]->plot()->historySize();
     QTRY_VERIFY_WITH_TIMEOUT(live.window().scopeViews()[0]->plot()->historySize() >= restarted + 200,
                              generousMs);
-    live.device().withDevice([](VirtualDevice& device) { device.stream().skipIndices(1); });
+    live.device().withDevice([](VirtualDevice& device) { device.dropNext(4, 50); });
     QTRY_VERIFY_WITH_TIMEOUT(live.hardware().framesLost() > 0, generousMs);
     const int again = int(live.hardware().framesLost());
     QTRY_COMPARE_WITH_TIMEOUT(live.status(),

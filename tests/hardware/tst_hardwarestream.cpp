@@ -30,10 +30,12 @@ QByteArray word(uint32_t value)
 }
 
 // Two frames of two channels in one block.
+// A block of two frames, and an empty block after it that tells the decoder
+// that the first has ended.
 QByteArray twoFrames(uint32_t index)
 {
     return "#224" + word(index) + word(0x100) + word(0x200) + word(index + 1) + word(0x300) + word(0x400) +
-           "\n";
+           "\n#10\n";
 }
 
 // Takes the frames a running Hardware hands out and checks each against the

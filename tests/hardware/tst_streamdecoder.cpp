@@ -1,14 +1,17 @@
-// The stream decoder on its own: block framing, the ring, frames, and the
-// recovery from losses on streams that the virtual device's model produces,
-// cut into chunks the way a serial port delivers them.
+// The stream decoder on its own: the block format, the ring, frames, and
+// streams built by hand around one fault each, cut into chunks the way a
+// serial port delivers them. The streams of the virtual device, clean and
+// through its random line faults, are in tst_streamdecoder_streams.
 
+#include "kvrl_blockformat.h"
 #include "kvrl_logcapture.h"
 #include "kvrl_samplering.h"
 #include "kvrl_streamdecoder.h"
-#include "virtualdevice/kvrl_virtualdevice.h"
 
 #include <QtTest>
 
+#include <algorithm>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <vector>
@@ -23,7 +26,11 @@ namespace
 class QtMessages
 {
 public:
-    QtMessages() { _previous = qInstallMessageHandler(&QtMessages::handle); }
+    QtMessages()
+    {
+        lines().clear();
+        _previous = qInstallMessageHandler(&QtMessages::handle);
+    }
     ~QtMessages() { qInstallMessageHandler(_previous); }
     static QStringList& lines()
     {
@@ -32,10 +39,7 @@ public:
     }
 
 private:
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& message)
-    {
-        lines().append(message);
-    }
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) { lines().append(message); }
     QtMessageHandler _previous = nullptr;
 };
 
@@ -66,14 +70,14 @@ QByteArray blockHeader(int size)
     return '#' + QByteArray::number(length.size()) + length;
 }
 
-// A whole block ending with LF.
-QByteArray block(const QByteArray& payload)
+QByteArray block(const QByteArray& payload, const QByteArray& lineEnd = "\n")
 {
-    return blockHeader(payload.size()) + payload + '\n';
+    return blockHeader(payload.size()) + payload + lineEnd;
 }
 
-// The frames first to first + count - 1, each as frame makes it from its index.
-template <typename Frame> QByteArray framesOf(const Frame& frame, uint32_t first, uint32_t count)
+using tFrame = std::function<QByteArray(uint32_t)>;
+
+QByteArray framesOf(const tFrame& frame, uint32_t first, uint32_t count)
 {
     QByteArray bytes;
     for (uint32_t index = first; index < first + count; ++index)
@@ -81,15 +85,12 @@ template <typename Frame> QByteArray framesOf(const Frame& frame, uint32_t first
     return bytes;
 }
 
-// Takes every frame the decoder has ready, one at a time (run 0) or up to run
-// at once, hands each to check and collects its index; stops at the first
-// frame that check fails.
-template <typename Check>
-void takeAll(StreamDecoder& decoder, int run, std::vector<uint32_t>& delivered, const Check& check)
+// Takes every frame the decoder has ready, one at a time (run 0) or up to
+// run at once, hands each to check and collects its index word.
+void takeAll(StreamDecoder& decoder, int run, std::vector<uint32_t>& delivered,
+             const std::function<void(const uint32_t*)>& check)
 {
-    QVERIFY(run >= 0 && run <= 256);
-    const uint32_t wordsPerFrame = decoder.wordsPerFrame();
-    std::vector<uint32_t> words(wordsPerFrame * 256);
+    std::vector<uint32_t> words(StreamDecoder::maxWordsPerFrame * 256);
     for (;;)
     {
         const size_t taken = run > 0 ? decoder.takeFrames(words.data(), static_cast<size_t>(run))
@@ -98,172 +99,39 @@ void takeAll(StreamDecoder& decoder, int run, std::vector<uint32_t>& delivered, 
             return;
         for (size_t i = 0; i < taken; ++i)
         {
-            const uint32_t* frame = words.data() + wordsPerFrame * i;
+            const uint32_t* frame = words.data() + decoder.wordsPerFrame() * i;
             check(frame);
-            if (QTest::currentTestFailed())
-                return;
             delivered.push_back(frame[0]);
         }
     }
 }
 
-enum tFault
+// Decodes stream in chunks of chunk bytes, takes frames after each and at the
+// end of the stream.
+std::vector<uint32_t> run(StreamDecoder& decoder, const QByteArray& stream, int chunk, int takeRun,
+                          const std::function<void(const uint32_t*)>& check)
 {
-    FaultNone,
-    FaultJunk,
-    FaultStall, // nobody takes frames until the ring overflows
-    FaultCorruptHeader,
-    FaultLineDrop,   // bytes lost on the line inside a block
-    FaultHeaderDrop, // the first bytes of a block lost on the line
-    FaultLostChunk,  // a chunk that never arrives
-    FaultIndexGap,
-    FaultRandom // dropped, inserted and flipped bytes and cut blocks from here on
-};
+    std::vector<uint32_t> delivered;
+    for (int pos = 0; pos < stream.size(); pos += chunk)
+    {
+        decode(decoder, stream.mid(pos, chunk));
+        takeAll(decoder, takeRun, delivered, check);
+    }
+    decoder.finish();
+    takeAll(decoder, takeRun, delivered, check);
+    return delivered;
+}
 
-// A virtual device streaming in real time on a simulated clock into a
-// decoder, one device period per block, each period's bytes cut into chunks
-// of 1 to 400 bytes. Every frame taken is checked against the words the
-// device's signal gives for its index.
-class StreamRig
+std::vector<uint32_t> allBut(uint32_t first, uint32_t last, const std::vector<uint32_t>& missing)
 {
-public:
-    StreamRig(const std::vector<unsigned>& channels, bool crlf, uint32_t blockBytes,
-              VirtualStream::tSignal signal)
-        : _channels(channels)
-    {
-        _device.setCrLf(crlf);
-        _device.stream().setBlockBytes(blockBytes);
-        _device.stream().setSignal(signal);
-        QByteArray list;
-        for (unsigned channel : channels)
-            list += (list.isEmpty() ? "" : ",") + QByteArray::number(channel);
-        _device.receive("conf:sca:rat 4000\nconf:sca:lis " + list + "\nconf:sca:gai 2,4\ninit\n", _now);
-        _decoder.setWordsPerFrame(static_cast<uint32_t>(channels.size()) + 1);
-    }
-
-    VirtualDevice& device() { return _device; }
-    StreamDecoder& decoder() { return _decoder; }
-    const std::vector<uint32_t>& delivered() const { return _delivered; }
-    int mismatches() const { return _mismatches; }
-    uint32_t nextIndex() const { return _device.stream().nextIndex(); }
-
-    // One period of the device, fed chunk by chunk; frames are taken after
-    // every chunk unless take is false. skipChunk leaves one chunk out.
-    void period(bool take = true, bool skipChunk = false)
-    {
-        _now += VirtualStream::blockPeriodMs;
-        const QByteArray bytes = _device.takeOutput(_now);
-        int pos = 0;
-        bool skipped = false;
-        while (pos < bytes.size())
-        {
-            _seed = _seed * 1664525u + 1013904223u;
-            const int size = std::min(bytes.size() - pos, 1 + static_cast<int>((_seed >> 8) % 400));
-            if (skipChunk && !skipped && pos > 0)
-                skipped = true;
-            else
-                _decoder.decode(bytes.constData() + pos, static_cast<size_t>(size));
-            pos += size;
-            if (take)
-                drain();
-        }
-    }
-
-    // Frames are taken one at a time, or with takeFrames up to this many at once.
-    void takeInRuns(size_t maxFrames) { _run = maxFrames; }
-
-    void drain()
-    {
-        const size_t wordsPerFrame = _channels.size() + 1;
-        std::vector<uint32_t> words(std::max<size_t>(_run, 1) * StreamDecoder::maxWordsPerFrame);
-        for (;;)
-        {
-            const size_t frames = _run == 0 ? (_decoder.takeFrame(words.data()) ? 1 : 0)
-                                            : _decoder.takeFrames(words.data(), _run);
-            if (frames == 0)
-                break;
-            for (size_t f = 0; f < frames; ++f)
-                check(words.data() + f * wordsPerFrame);
-        }
-    }
-
-    // The frames missing between the ones delivered.
-    uint64_t gaps() const
-    {
-        uint64_t missing = 0;
-        for (size_t i = 1; i < _delivered.size(); ++i)
-            missing += _delivered[i] - _delivered[i - 1] - 1;
-        return missing;
-    }
-
-private:
-    void check(const uint32_t* words)
-    {
-        const uint32_t index = words[0];
-        for (size_t k = 0; k < _channels.size(); ++k)
-        {
-            if (words[k + 1] != static_cast<uint32_t>(_device.stream().channelWord(index, _channels[k])))
-                ++_mismatches;
-        }
-        if (!_delivered.empty() && index <= _delivered.back())
-            ++_mismatches;
-        _delivered.push_back(index);
-    }
-
-    std::vector<unsigned> _channels;
-    size_t _run = 0;
-    VirtualDevice _device;
-    StreamDecoder _decoder;
-    int64_t _now = 0;
-    uint32_t _seed = 12345;
-    std::vector<uint32_t> _delivered;
-    int _mismatches = 0;
-};
-
-const std::vector<unsigned> allChannels = {0, 1, 2, 3, 4, 5, 6, 7};
-
-void injectFault(StreamRig& rig, tFault fault, int channels)
-{
-    switch (fault)
-    {
-    case FaultJunk:
-        rig.device().sendJunk(40);
-        break;
-    case FaultStall:
-    {
-        // A third more than the ring holds.
-        const int periods = 4 * static_cast<int>(SampleRing::capacity) / 3 / (40 * 4 * (channels + 1));
-        for (int i = 0; i < periods; ++i)
-            rig.period(false);
-        break;
-    }
-    case FaultCorruptHeader:
-        rig.device().corruptNextBlockHeader();
-        break;
-    case FaultLineDrop:
-        rig.device().dropNext(50, 300);
-        break;
-    case FaultHeaderDrop:
-        rig.device().dropNext(3);
-        break;
-    case FaultLostChunk:
-        rig.period(true, true);
-        break;
-    case FaultIndexGap:
-        rig.device().stream().skipIndices(5);
-        break;
-    case FaultRandom:
-        rig.device().stream().faults().start(20261215, 3000);
-        break;
-    case FaultNone:
-        break;
-    }
+    std::vector<uint32_t> indices;
+    for (uint32_t index = first; index <= last; ++index)
+        if (std::find(missing.begin(), missing.end(), index) == missing.end())
+            indices.push_back(index);
+    return indices;
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(tFault)
-Q_DECLARE_METATYPE(VirtualStream::tSignal)
 
 class TestStreamDecoder : public QObject
 {
@@ -271,21 +139,17 @@ class TestStreamDecoder : public QObject
 
 private slots:
     void ringLimits();
+    void headerParsing_data();
+    void headerParsing();
     void blockFraming_data();
     void blockFraming();
     void frameCompletedByItsTwelfthByte();
     void framesNeedWordsPerFrame();
-    void recovery_data();
-    void recovery();
-    void takingFramesInRuns_data();
-    void takingFramesInRuns();
+    void oneFaultEach_data();
+    void oneFaultEach();
     void rampingChannelIsNoIndex();
-    void blockThatOnlyLookedWhole_data();
-    void blockThatOnlyLookedWhole();
-    void blockThatSwallowedOthers_data();
-    void blockThatSwallowedOthers();
-    void blockRunningOutOnALineEnd_data();
-    void blockRunningOutOnALineEnd();
+    void indexJumpIsNoLoss();
+    void overflowKeepsTheFraming();
     void resetForgetsEverything();
 };
 
@@ -321,6 +185,46 @@ void TestStreamDecoder::ringLimits()
     QVERIFY(captured.str().find("Queue is Empty : ") == 0);
 }
 
+void TestStreamDecoder::headerParsing_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<uint>("length");
+    QTest::addColumn<uint>("size");
+
+    const int valid = BlockReader::HeaderValid;
+    const int incomplete = BlockReader::HeaderIncomplete;
+    const int invalid = BlockReader::HeaderInvalid;
+    QTest::newRow("empty block") << QByteArray("#0") << valid << 0u << 2u;
+    QTest::newRow("one digit") << QByteArray("#14wxyz") << valid << 4u << 3u;
+    QTest::newRow("four digits") << QByteArray("#41440") << valid << 1440u << 6u;
+    QTest::newRow("eight digits") << QByteArray("#812345678") << valid << 12345678u << 10u;
+    QTest::newRow("only the '#'") << QByteArray("#") << incomplete << 0u << 0u;
+    QTest::newRow("digits still to come") << QByteArray("#414") << incomplete << 0u << 0u;
+    QTest::newRow("nine digits") << QByteArray("#9123456789") << invalid << 0u << 0u;
+    QTest::newRow("digit count no digit") << QByteArray("#x14") << invalid << 0u << 0u;
+    QTest::newRow("a length digit no digit") << QByteArray("#31x4") << invalid << 0u << 0u;
+    QTest::newRow("a '#' for a digit") << QByteArray("#2#3") << invalid << 0u << 0u;
+}
+
+void TestStreamDecoder::headerParsing()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, result);
+    QFETCH(uint, length);
+    QFETCH(uint, size);
+
+    BlockReader::tHeader header;
+    QCOMPARE(int(BlockReader::parseHeader(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                          static_cast<size_t>(bytes.size()), header)),
+             result);
+    if (result == BlockReader::HeaderValid)
+    {
+        QCOMPARE(header.length, length);
+        QCOMPARE(header.size, size);
+    }
+}
+
 void TestStreamDecoder::blockFraming_data()
 {
     QTest::addColumn<QList<QByteArray>>("chunks");
@@ -351,6 +255,8 @@ void TestStreamDecoder::blockFraming_data()
         << QStringList{fatal4};
     QTest::newRow("digit count no digit")
         << QList<QByteArray>{"#x1"} << QByteArray() << int(StreamDecoder::Hunting) << QStringList{fatal4};
+    QTest::newRow("a length digit no digit")
+        << QList<QByteArray>{"#2", "1x", "5"} << QByteArray() << int(StreamDecoder::Hunting) << QStringList{fatal4};
     // The broken block's payload goes back to the hunt until a sound block is found.
     QTest::newRow("no line end after the payload") << QList<QByteArray>{"#12abXY"} << QByteArray()
                                                    << int(StreamDecoder::Hunting) << QStringList{fatal5};
@@ -377,7 +283,6 @@ void TestStreamDecoder::blockFraming()
     QFETCH(QStringList, messages);
 
     QtMessages qtMessages;
-    QtMessages::lines().clear();
     StreamDecoder decoder;
     for (const QByteArray& chunk : chunks)
         decode(decoder, chunk);
@@ -387,32 +292,47 @@ void TestStreamDecoder::blockFraming()
     QCOMPARE(QtMessages::lines(), messages);
 }
 
+// The twelfth payload byte completes a frame of three words; it goes out
+// once the block is known to have ended: when the next header has come, or
+// the line has fallen silent.
 void TestStreamDecoder::frameCompletedByItsTwelfthByte()
 {
-    StreamDecoder decoder;
-    decoder.setWordsPerFrame(3);
     const QByteArray frame = QByteArray::fromHex("01000000"
                                                  "00010080"
                                                  "00ffff7f");
-    decode(decoder, "#212" + frame.left(11));
-    uint32_t words[StreamDecoder::maxWordsPerFrame] = {};
-    QVERIFY(!decoder.takeFrame(words));
-    decode(decoder, frame.mid(11) + "\n");
-    QVERIFY(decoder.takeFrame(words));
-    QCOMPARE(words[0], 1u);
-    QCOMPARE(static_cast<int32_t>(words[1]) >> 8, -8388607);
-    QCOMPARE(static_cast<int32_t>(words[2]) >> 8, 8388607);
-    QCOMPARE(decoder.bytesInRing(), size_t(0));
-    QVERIFY(!decoder.takeFrame(words));
+    for (const bool silent : {false, true})
+    {
+        StreamDecoder decoder;
+        decoder.setWordsPerFrame(3);
+        decode(decoder, "#212" + frame.left(11));
+        uint32_t words[StreamDecoder::maxWordsPerFrame] = {};
+        QVERIFY(!decoder.takeFrame(words));
+        QCOMPARE(decoder.bytesInRing(), size_t(11));
+        decode(decoder, frame.mid(11) + "\n");
+        QCOMPARE(decoder.bytesInRing(), size_t(12));
+        QVERIFY(!decoder.takeFrame(words));
+        if (silent)
+            decoder.finish();
+        else
+            decode(decoder, "#212");
+        QVERIFY(decoder.takeFrame(words));
+        QCOMPARE(words[0], 1u);
+        QCOMPARE(static_cast<int32_t>(words[1]) >> 8, -8388607);
+        QCOMPARE(static_cast<int32_t>(words[2]) >> 8, 8388607);
+        QCOMPARE(decoder.bytesInRing(), size_t(0));
+        QVERIFY(!decoder.takeFrame(words));
+    }
 }
 
 void TestStreamDecoder::framesNeedWordsPerFrame()
 {
     StreamDecoder decoder;
     decode(decoder, "#18" + word(1) + word(2) + "\n");
+    decoder.finish();
     uint32_t words[StreamDecoder::maxWordsPerFrame] = {};
     decoder.setWordsPerFrame(0);
     QVERIFY(!decoder.takeFrame(words));
+    QCOMPARE(decoder.takeFrames(words, 1), size_t(0));
     decoder.setWordsPerFrame(10);
     QVERIFY(!decoder.takeFrame(words));
     decoder.setWordsPerFrame(1);
@@ -422,190 +342,238 @@ void TestStreamDecoder::framesNeedWordsPerFrame()
     QCOMPARE(words[0], 2u);
 }
 
-void TestStreamDecoder::recovery_data()
+namespace
 {
-    QTest::addColumn<tFault>("fault");
-    QTest::addColumn<VirtualStream::tSignal>("signal");
-    QTest::addColumn<bool>("crlf");
-    QTest::addColumn<uint>("blockBytes");
-    QTest::addColumn<int>("channels");
-    QTest::addColumn<int>("minLost");
-    QTest::addColumn<int>("maxLost");   // -1: no bound
-    QTest::addColumn<QString>("cause"); // of the first loss logged; "-" no loss logged; empty: not checked
 
-    const auto sine = VirtualStream::SignalSine;
-    const auto hashes = VirtualStream::SignalHashes;
-    const QString none = QStringLiteral("-");
-    const QString dropped = QStringLiteral("a dropped chunk");
-    const QString framing = QStringLiteral("a framing error");
-    const QString gap = QStringLiteral("a gap in the sample index");
+enum tCase
+{
+    CaseInsertedBeforeLastLf,   // a byte into the last frame after its index: its LF top byte takes the line end's place
+    CaseInsertedBeforeLastButOne,
+    CaseCrLfLostByte,           // CR LF: a payload byte lost, the CR takes the last byte's place
+    CaseLfPayloadCr,            // LF: a byte added, a payload CR before the line feed looks like CR LF
+    CaseJunk,                   // junk between two blocks
+    CaseJunkStepTwo,            // the same, with an index counting by two
+    CaseCutSwallowingBlocks,    // a block cut short takes the blocks after it into its length
+    CaseCutSwallowingBlocksCrLf,
+    CaseCutSwallowingTheLastBlocks, // the stream ends inside the cut block's length
+    CaseCutRunningOutOnLf,      // and its length runs out on a payload LF of the block it ran into
+    CaseHashLost,               // a block's '#' lost on the line
+    CaseLengthDigitChanged,     // a length digit one up
+    CaseLengthDigitChangedStepTwo,
+    CaseHeaderCorrupted         // the digit count no digit
+};
 
-    QTest::newRow("clean stream") << FaultNone << sine << false << 0u << 8 << 0 << 0 << none;
-    QTest::newRow("junk between blocks") << FaultJunk << sine << false << 0u << 8 << 0 << 0 << none;
-    QTest::newRow("junk between blocks, CR LF, fixed blocks")
-        << FaultJunk << sine << true << 1000u << 3 << 0 << 0 << none;
-    QTest::newRow("ring overflow") << FaultStall << sine << false << 0u << 8 << 1 << -1 << dropped;
-    QTest::newRow("ring overflow, CR LF, fixed blocks")
-        << FaultStall << sine << true << 999u << 2 << 1 << -1 << dropped;
-    // Blocks of whole frames: the broken block's payload is kept whole.
-    QTest::newRow("corrupted block header")
-        << FaultCorruptHeader << sine << false << 0u << 8 << 0 << 0 << framing;
-    QTest::newRow("corrupted block header, CR LF, fixed blocks")
-        << FaultCorruptHeader << sine << true << 1000u << 3 << 0 << 3 << framing;
-    QTest::newRow("bytes lost inside a block")
-        << FaultLineDrop << sine << false << 0u << 8 << 1 << 6 << QString();
-    QTest::newRow("bytes lost inside a block, CR LF, fixed blocks")
-        << FaultLineDrop << sine << true << 1000u << 3 << 1 << 8 << QString();
-    // What follows a block whose header was lost is skipped up to the next
-    // '#', but it ends like a block: it is kept, and its frames are found again.
-    QTest::newRow("block header lost") << FaultHeaderDrop << sine << false << 0u << 8 << 0 << 0 << QString();
-    QTest::newRow("chunk that never arrives")
-        << FaultLostChunk << sine << false << 0u << 8 << 1 << 14 << QString();
-    QTest::newRow("gap in the sample index") << FaultIndexGap << sine << false << 0u << 8 << 5 << 6 << gap;
-    QTest::newRow("payload of '#', ring overflow")
-        << FaultStall << hashes << false << 0u << 8 << 1 << -1 << dropped;
-    QTest::newRow("payload of '#', corrupted block header")
-        << FaultCorruptHeader << hashes << false << 0u << 8 << 0 << 0 << framing;
-    QTest::newRow("payload of '#', bytes lost inside a block")
-        << FaultLineDrop << hashes << false << 0u << 8 << 1 << 6 << QString();
-    QTest::newRow("payload of '#', chunk that never arrives")
-        << FaultLostChunk << hashes << true << 0u << 8 << 1 << 14 << QString();
-    QTest::newRow("payload of '#', one channel, ring overflow")
-        << FaultStall << hashes << false << 0u << 1 << 1 << -1 << dropped;
+struct tScenario
+{
+    QByteArray stream;
+    uint32_t words;
+    uint32_t last;
+    std::vector<uint32_t> missing; // frames not handed out, counted from 1
+    uint32_t step = 1;             // the index word of frame n is n * step
+    std::function<bool(const uint32_t*)> sound;
+};
+
+tScenario scenario(tCase which)
+{
+    tScenario s;
+    s.words = 3;
+    s.last = 80;
+    // Channel words the index tells: a shifted frame cannot pass for a sound one.
+    tFrame frame = [](uint32_t index) { return word(index) + word(index * 0x01010100u) + word(0x123400); };
+    s.sound = [](const uint32_t* w) { return w[1] == w[0] * 0x01010100u && w[2] == 0x123400u; };
+    const auto frames = [&](uint32_t first, uint32_t count) { return framesOf(frame, first, count); };
+    const auto blocks = [&](uint32_t first, uint32_t last, const QByteArray& lineEnd = "\n")
+    {
+        QByteArray bytes;
+        for (uint32_t index = first; index <= last; index += 10)
+            bytes += block(frames(index, 10), lineEnd);
+        return bytes;
+    };
+    switch (which)
+    {
+    case CaseInsertedBeforeLastLf:
+    case CaseInsertedBeforeLastButOne:
+    {
+        s.words = 2;
+        s.last = 40;
+        frame = [](uint32_t index) { return word(index) + word(0x0a000000 | (index << 8)); };
+        s.sound = [](const uint32_t* w) { return w[1] == (0x0a000000 | (w[0] << 8)); };
+        const uint32_t spoiled = which == CaseInsertedBeforeLastLf ? 20 : 19;
+        QByteArray payload = frames(11, 10);
+        payload.insert(static_cast<int>(8 * (spoiled - 11) + 4), '\x55');
+        s.stream = blocks(1, 10) + blockHeader(80) + payload + "\n" + blocks(21, 40);
+        s.missing = {spoiled};
+        break;
+    }
+    case CaseCrLfLostByte:
+    {
+        QByteArray payload = frames(41, 10);
+        payload.remove(12 * 4 + 5, 1); // a channel byte of frame 45
+        s.stream = blocks(1, 40, "\r\n") + blockHeader(120) + payload + "\r\n" + blocks(51, 80, "\r\n");
+        s.missing = {45};
+        break;
+    }
+    case CaseLfPayloadCr:
+    {
+        frame = [](uint32_t index) { return word(index) + word(0x0d000000 | (index << 8)) + word(0x123400); };
+        s.sound = [](const uint32_t* w) { return w[1] == (0x0d000000 | (w[0] << 8)) && w[2] == 0x123400u; };
+        QByteArray payload = frames(41, 10);
+        payload.insert(12 * 4 + 6, 'J'); // into frame 45
+        s.stream = blocks(1, 40) + blockHeader(120) + payload + "\n" + blocks(51, 80);
+        s.missing = {45};
+        break;
+    }
+    case CaseJunk:
+    case CaseJunkStepTwo:
+        if (which == CaseJunkStepTwo)
+        {
+            s.step = 2;
+            frame = [](uint32_t index) { return word(2 * index) + word(index * 0x01010100u) + word(0x123400); };
+            s.sound = [](const uint32_t* w) { return w[1] == w[0] / 2 * 0x01010100u && w[2] == 0x123400u; };
+        }
+        s.stream = blocks(1, 40) + "junk on the line, forty bytes of it....." + blocks(41, 80);
+        break;
+    case CaseCutSwallowingTheLastBlocks:
+        // As below, and the stream ends before the cut block's length is used up.
+        s.last = 170;
+        s.stream = blocks(1, 30) + blockHeader(1200) + frames(31, 3).left(26) + blocks(131, 170);
+        for (uint32_t index = 32; index <= 130; ++index)
+            s.missing.push_back(index);
+        break;
+    case CaseCutSwallowingBlocks:
+    case CaseCutSwallowingBlocksCrLf:
+    {
+        // Frames 31 to 130 announced, cut off in the index of frame 33; nine
+        // of the blocks after it go into its length.
+        const QByteArray lineEnd = which == CaseCutSwallowingBlocksCrLf ? "\r\n" : "\n";
+        s.last = 250;
+        s.stream = blocks(1, 30, lineEnd) + blockHeader(1200) + frames(31, 3).left(26) + blocks(131, 250, lineEnd);
+        for (uint32_t index = 32; index <= 130; ++index)
+            s.missing.push_back(index);
+        break;
+    }
+    case CaseCutRunningOutOnLf:
+    {
+        // Frame 30 carries a LF in its first channel byte; the cut block's
+        // length, one digit off as well, runs out right before it. The index
+        // has counted long enough to tell where the frames are.
+        frame = [](uint32_t index) { return word(index) + word(0x11000000 | (index ^ 0x14) << 8) + word(0x123400); };
+        s.sound = [](const uint32_t* w)
+        { return w[1] == (0x11000000 | (w[0] ^ 0x14) << 8) && w[2] == 0x123400u; };
+        s.last = 66;
+        const QByteArray swallowing = blockHeader(12 * 8);
+        s.stream = blocks(1, 20) + block(frames(21, 4)) + blockHeader(22 + swallowing.size() + 36 + 5) +
+                   frames(25, 2).left(22) + swallowing + frames(27, 8) + "\n";
+        for (uint32_t index = 35; index < 67; index += 8)
+            s.stream += block(frames(index, 8));
+        s.missing = {26};
+        break;
+    }
+    case CaseHashLost:
+        s.stream = blocks(1, 40) + blocks(41, 50).mid(1) + blocks(51, 80);
+        break;
+    case CaseLengthDigitChanged:
+    case CaseLengthDigitChangedStepTwo:
+    {
+        if (which == CaseLengthDigitChangedStepTwo)
+        {
+            s.step = 2;
+            frame = [](uint32_t index) { return word(2 * index) + word(index * 0x01010100u) + word(0x123400); };
+            s.sound = [](const uint32_t* w) { return w[1] == w[0] / 2 * 0x01010100u && w[2] == 0x123400u; };
+        }
+        QByteArray damaged = blocks(41, 50);
+        damaged[4] = '1'; // "#3120" to "#3121"
+        s.stream = blocks(1, 40) + damaged + blocks(51, 80);
+        // The block's frames are where its length does not say: only the
+        // index, where it counts, finds them again. Without it they are
+        // lost, and the next block, as every block of this device, begins
+        // with a frame.
+        if (which == CaseLengthDigitChangedStepTwo)
+            for (uint32_t index = 41; index <= 50; ++index)
+                s.missing.push_back(index);
+        break;
+    }
+    case CaseHeaderCorrupted:
+    {
+        // The line end before the broken header may be a payload byte that
+        // bytes added on the line pushed there: the last frame before it
+        // cannot be vouched for.
+        QByteArray damaged = blocks(41, 50);
+        damaged[1] = 'x';
+        s.stream = blocks(1, 40) + damaged + blocks(51, 80);
+        s.missing = {40};
+        break;
+    }
+    }
+    return s;
 }
 
-void TestStreamDecoder::recovery()
-{
-    QFETCH(tFault, fault);
-    QFETCH(VirtualStream::tSignal, signal);
-    QFETCH(bool, crlf);
-    QFETCH(uint, blockBytes);
-    QFETCH(int, channels);
-    QFETCH(int, minLost);
-    QFETCH(int, maxLost);
-    QFETCH(QString, cause);
+} // namespace
 
-    LogCapture log;
+Q_DECLARE_METATYPE(tCase)
+
+void TestStreamDecoder::oneFaultEach_data()
+{
+    QTest::addColumn<tCase>("which");
+    QTest::addColumn<int>("chunk");
+    QTest::addColumn<int>("takeRun"); // 0: one frame at a time
+
+    const struct
+    {
+        const char* name;
+        tCase which;
+    } cases[] = {
+        {"byte added to the last frame, its LF in the line end's place", CaseInsertedBeforeLastLf},
+        {"byte added to the frame before the last", CaseInsertedBeforeLastButOne},
+        {"CR LF, a payload byte lost: the CR in the last byte's place", CaseCrLfLostByte},
+        {"LF, a byte added: a payload CR before the line feed", CaseLfPayloadCr},
+        {"junk between blocks", CaseJunk},
+        {"junk between blocks, index counting by two", CaseJunkStepTwo},
+        {"block cut short swallowing the blocks after it", CaseCutSwallowingBlocks},
+        {"block cut short swallowing the blocks after it, CR LF", CaseCutSwallowingBlocksCrLf},
+        {"block cut short swallowing the last blocks", CaseCutSwallowingTheLastBlocks},
+        {"block cut short running out on a payload LF", CaseCutRunningOutOnLf},
+        {"block that lost its '#'", CaseHashLost},
+        {"length digit one up", CaseLengthDigitChanged},
+        {"length digit one up, index counting by two", CaseLengthDigitChangedStepTwo},
+        {"digit count no digit", CaseHeaderCorrupted},
+    };
+    for (const auto& c : cases)
+    {
+        QTest::addRow("%s, whole", c.name) << c.which << 1 << 0;
+        QTest::addRow("%s, bytes one by one", c.name) << c.which << 1 << 0;
+        QTest::addRow("%s, chunks of 7, runs of 256", c.name) << c.which << 7 << 256;
+        QTest::addRow("%s, chunks of 50, runs of 3", c.name) << c.which << 50 << 3;
+    }
+}
+
+// One fault in a stream built by hand: exactly the frames it spoiled are
+// missing and counted, however the bytes arrive and the frames are taken.
+void TestStreamDecoder::oneFaultEach()
+{
+    QFETCH(tCase, which);
+    QFETCH(int, chunk);
+    QFETCH(int, takeRun);
+
     QtMessages qtMessages;
-    const std::vector<unsigned> listed(allChannels.begin(), allChannels.begin() + channels);
-    StreamRig rig(listed, crlf, blockBytes, signal);
-    for (int i = 0; i < 20; ++i)
-        rig.period();
-    QVERIFY(!rig.delivered().empty());
-    QCOMPARE(rig.decoder().framesLost(), uint64_t(0));
-
-    injectFault(rig, fault, channels);
-    if (fault == FaultStall)
-        QVERIFY(rig.decoder().bytesInRing() > SampleRing::capacity - 4000);
-
-    // Delivery resumes within a few blocks of the fault.
-    const uint32_t faultIndex = rig.nextIndex();
-    int periods = 0;
-    while (rig.delivered().back() < faultIndex && periods < 10)
-    {
-        rig.period();
-        ++periods;
-    }
-    QVERIFY2(periods <= 3, qPrintable(QStringLiteral("%1 periods").arg(periods)));
-    for (int i = 0; i < 30; ++i)
-        rig.period();
-
-    QCOMPARE(rig.mismatches(), 0);
-    QCOMPARE(rig.decoder().framesLost(), rig.gaps());
-    QVERIFY2(rig.decoder().framesLost() >= uint64_t(minLost),
-             qPrintable(QString::number(rig.decoder().framesLost())));
-    if (maxLost >= 0)
-        QVERIFY2(rig.decoder().framesLost() <= uint64_t(maxLost),
-                 qPrintable(QString::number(rig.decoder().framesLost())));
-    // Caught up: only frames of the block not yet sent or not yet closed wait.
-    const uint32_t frameBytes = 4 * (static_cast<uint32_t>(channels) + 1);
-    QVERIFY(rig.nextIndex() - rig.delivered().back() <= 2 * std::max(40u, blockBytes / frameBytes) + 1);
-    QVERIFY(rig.decoder().state() != StreamDecoder::Hunting);
-
-    const int realigned = log.indexOf(QStringLiteral("[warning] sample stream re-aligned at index "));
-    if (cause == QStringLiteral("-"))
-    {
-        QCOMPARE(realigned, -1);
-        QCOMPARE(rig.decoder().lossCount(), 0u);
-    }
-    else
-    {
-        QVERIFY(realigned >= 0);
-        QVERIFY(rig.decoder().lossCount() >= 1);
-        if (!cause.isEmpty())
-            QVERIFY2(log.lines().at(realigned).contains(QStringLiteral(" after ") + cause),
-                     qPrintable(log.lines().at(realigned)));
-        QCOMPARE(log.count(QStringLiteral("[warning] sample stream re-aligned at index ")),
-                 int(rig.decoder().lossCount()));
-    }
-}
-
-void TestStreamDecoder::takingFramesInRuns_data()
-{
-    QTest::addColumn<tFault>("fault");
-    QTest::addColumn<bool>("crlf");
-    QTest::addColumn<uint>("blockBytes");
-    QTest::addColumn<int>("channels");
-    QTest::addColumn<int>("run"); // the most frames taken at once
-
-    QTest::newRow("clean stream, runs of 256") << FaultNone << false << 0u << 8 << 256;
-    QTest::newRow("clean stream, runs of 7") << FaultNone << false << 0u << 8 << 7;
-    QTest::newRow("clean stream, one channel, runs of 1") << FaultNone << false << 0u << 1 << 1;
-    QTest::newRow("ring overflow, runs of 256") << FaultStall << false << 0u << 8 << 256;
-    QTest::newRow("bytes lost inside a block, runs of 256") << FaultLineDrop << false << 0u << 8 << 256;
-    QTest::newRow("gap in the sample index, runs of 7") << FaultIndexGap << false << 0u << 3 << 7;
-    QTest::newRow("corrupted block header, CR LF, blocks of 999 bytes, runs of 256")
-        << FaultCorruptHeader << true << 999u << 2 << 256;
-    QTest::newRow("chunk that never arrives, runs of 3") << FaultLostChunk << false << 0u << 8 << 3;
-    QTest::newRow("random line faults, runs of 256") << FaultRandom << false << 0u << 8 << 256;
-    QTest::newRow("random line faults, CR LF, runs of 5") << FaultRandom << true << 0u << 4 << 5;
-}
-
-// takeFrames hands out exactly the frames that takeFrame would, one at a
-// time, through losses, recoveries and the ring's wrap-around: two decoders
-// fed the same stream in the same chunks end up alike.
-void TestStreamDecoder::takingFramesInRuns()
-{
-    QFETCH(tFault, fault);
-    QFETCH(bool, crlf);
-    QFETCH(uint, blockBytes);
-    QFETCH(int, channels);
-    QFETCH(int, run);
-
     LogCapture log;
-    QtMessages qtMessages;
-    const std::vector<unsigned> listed(allChannels.begin(), allChannels.begin() + channels);
-    StreamRig single(listed, crlf, blockBytes, VirtualStream::SignalSine);
-    StreamRig runs(listed, crlf, blockBytes, VirtualStream::SignalSine);
-    runs.takeInRuns(static_cast<size_t>(run));
-    for (int i = 0; i < 20; ++i)
-    {
-        single.period();
-        runs.period();
-    }
-    injectFault(single, fault, channels);
-    injectFault(runs, fault, channels);
-    // More than the ring holds, so that frames lie across its wrap-around.
-    const int periods = 3 * static_cast<int>(SampleRing::capacity) / (40 * 4 * (channels + 1)) / 2;
-    for (int i = 0; i < periods; ++i)
-    {
-        single.period();
-        runs.period();
-    }
-
-    // A bit flipped in a channel word cannot be told from a sound frame; both
-    // decoders must then deliver the same flipped frames.
-    QCOMPARE(runs.mismatches(), single.mismatches());
-    if (fault != FaultRandom)
-        QCOMPARE(single.mismatches(), 0);
-    QVERIFY(runs.delivered().size() > size_t(periods) * 30);
-    QVERIFY(runs.delivered() == single.delivered());
-    QCOMPARE(runs.decoder().framesLost(), single.decoder().framesLost());
-    QCOMPARE(runs.decoder().lossCount(), single.decoder().lossCount());
-    QCOMPARE(runs.decoder().bytesInRing(), single.decoder().bytesInRing());
-    QCOMPARE(runs.decoder().ring().readCount(), single.decoder().ring().readCount());
-    // The faults did happen.
-    QCOMPARE(runs.decoder().lossCount() > 0, fault != FaultNone);
+    const tScenario s = scenario(which);
+    StreamDecoder decoder;
+    decoder.setWordsPerFrame(s.words);
+    if (QByteArray(QTest::currentDataTag()).endsWith("whole"))
+        chunk = s.stream.size();
+    int shifted = 0;
+    const std::vector<uint32_t> delivered =
+        run(decoder, s.stream, chunk, takeRun, [&](const uint32_t* words) { shifted += s.sound(words) ? 0 : 1; });
+    QCOMPARE(shifted, 0);
+    std::vector<uint32_t> expected = allBut(1, s.last, s.missing);
+    for (uint32_t& index : expected)
+        index *= s.step;
+    QCOMPARE(delivered, expected);
+    QCOMPARE(decoder.framesLost(), uint64_t(s.missing.size()));
+    QCOMPARE(decoder.lossCount() > 0, !s.missing.empty());
+    QCOMPARE(log.count(QStringLiteral("[warning] sample stream re-aligned at index ")), int(decoder.lossCount()));
+    QCOMPARE(decoder.indexJumps(), uint64_t(0));
 }
 
 // A channel that climbs by one count per frame, read one byte off, counts up
@@ -614,240 +582,117 @@ void TestStreamDecoder::rampingChannelIsNoIndex()
 {
     QtMessages qtMessages;
     LogCapture log;
-    const auto frame = [](uint32_t index)
-    { return word(index) + word((100000 + index) << 8) + word(0x123400); };
-    const auto frames = [&](uint32_t first, uint32_t count) { return framesOf(frame, first, count); };
+    const tFrame frame = [](uint32_t index) { return word(index) + word((100000 + index) << 8) + word(0x123400); };
 
     StreamDecoder decoder;
     decoder.setWordsPerFrame(3);
-    decode(decoder, block(frames(1, 50)));
+    decode(decoder, block(framesOf(frame, 1, 50)));
     // Five bytes of frame 52 lost on the line: index and the first byte of the ramp.
-    decode(decoder, "#260" + frames(51, 1) + frames(52, 4).mid(5) + "\n");
-    decode(decoder, block(frames(56, 5)));
-    decode(decoder, block(frames(61, 10)));
+    decode(decoder, "#260" + framesOf(frame, 51, 1) + framesOf(frame, 52, 4).mid(5) + "\n");
+    decode(decoder, block(framesOf(frame, 56, 5)));
+    decode(decoder, block(framesOf(frame, 61, 10)));
+    decoder.finish();
 
     std::vector<uint32_t> delivered;
+    int shifted = 0;
     takeAll(decoder, 0, delivered,
-            [](const uint32_t* words)
-            {
-                QCOMPARE(words[1], (100000 + words[0]) << 8);
-                QCOMPARE(words[2], 0x123400u);
-            });
+            [&](const uint32_t* words)
+            { shifted += words[1] == (100000 + words[0]) << 8 && words[2] == 0x123400u ? 0 : 1; });
+    QCOMPARE(shifted, 0);
     QVERIFY(delivered.size() > 50);
     QCOMPARE(delivered.back(), 70u);
     QCOMPARE(decoder.framesLost(), uint64_t(70 - delivered.size()));
     QVERIFY(log.contains(QStringLiteral("[warning] sample stream re-aligned at index ")));
 }
 
-void TestStreamDecoder::blockThatOnlyLookedWhole_data()
+// A sound stream whose index jumps is delivered whole: the jump is logged
+// and counted apart, no loss. The first jump only counts once the index has
+// counted up long enough to be the device's own count.
+void TestStreamDecoder::indexJumpIsNoLoss()
 {
-    QTest::addColumn<uint>("spoiled"); // the frame that gains a byte
-    QTest::addColumn<int>("run");      // 0: one frame at a time
-    QTest::addColumn<bool>("early");   // frames taken before the next block arrives
-
-    QTest::newRow("last frame, one at a time") << 20u << 0 << false;
-    QTest::newRow("last frame, in runs") << 20u << 256 << false;
-    QTest::newRow("frame before the last, one at a time") << 19u << 0 << false;
-    QTest::newRow("frame before the last, in runs") << 19u << 256 << false;
-    QTest::newRow("last frame, taken early") << 20u << 0 << true;
-    QTest::newRow("last frame, taken early in runs") << 20u << 256 << true;
-}
-
-// A byte inserted into one of the last frames of a block pushes the block's
-// last payload byte to where its line end belongs. When that byte happens to
-// be a line feed the block looks whole, and the frames from the inserted byte
-// on are shifted by one, though the last frame may read the right index and
-// the next block's first index stands where the frame after the last one
-// belongs: only the true line end, skipped before the next '#', tells. The
-// shifted frames must not go out, whichever way and whenever frames are
-// taken: the true line end, skipped, already tells before the next block
-// comes. The sound frames of the blocks around go out.
-void TestStreamDecoder::blockThatOnlyLookedWhole()
-{
-    QFETCH(uint, spoiled);
-    QFETCH(int, run);
-    QFETCH(bool, early);
-
     QtMessages qtMessages;
     LogCapture log;
-    const auto frame = [](uint32_t index) { return word(index) + word(0x0a000000 | (index << 8)); };
-    const auto frames = [&](uint32_t first, uint32_t count) { return framesOf(frame, first, count); };
-
-    std::vector<uint32_t> delivered;
+    const tFrame counted = [](uint32_t index) { return word(index < 30 ? index : index + 1000) + word(index << 8); };
     StreamDecoder decoder;
     decoder.setWordsPerFrame(2);
-    const auto drain = [&]()
-    {
-        takeAll(decoder, run, delivered,
-                [](const uint32_t* words) { QCOMPARE(words[1], 0x0a000000 | (words[0] << 8)); });
-    };
-
-    decode(decoder, block(frames(1, 10)));
-    // The spoiled frame gains a byte in front of its channel word; the last
-    // frame's top byte 0x0a ends up where the block's line feed belongs.
-    QByteArray payload = frames(11, 10);
-    payload.insert(static_cast<int>(8 * (spoiled - 11) + 4), '\x55');
-    decode(decoder, blockHeader(80) + payload + "\n");
-    if (early)
-        drain();
-    decode(decoder, block(frames(21, 10)) + block(frames(31, 10)));
-    drain();
-    // The line end taken from the last frame goes back behind it, so that
-    // the last frame, when sound, is found again.
-    std::vector<uint32_t> expected;
-    for (uint32_t index = 1; index <= 40; ++index)
-        if (index != spoiled)
-            expected.push_back(index);
-    QCOMPARE(delivered, expected);
-    QCOMPARE(decoder.framesLost(), uint64_t(1));
-}
-
-void TestStreamDecoder::blockThatSwallowedOthers_data()
-{
-    QTest::addColumn<bool>("crlf");
-    QTest::addColumn<bool>("strayCr"); // a CR added on the line in front of an earlier block's LF
-    QTest::addColumn<int>("run");      // 0: one frame at a time
-
-    QTest::newRow("LF, one at a time") << false << false << 0;
-    QTest::newRow("LF, in runs") << false << false << 256;
-    QTest::newRow("CR LF, one at a time") << true << false << 0;
-    QTest::newRow("CR LF, in runs") << true << false << 256;
-    QTest::newRow("LF after a stray CR, one at a time") << false << true << 0;
-    QTest::newRow("LF after a stray CR, in runs") << false << true << 256;
-}
-
-// A block cut short on the line takes the blocks after it, headers and line
-// ends included, for its payload until its length is used up. The frames of
-// those blocks are sound, and so is the frame before each of their headers:
-// the index right after the header vouches for it. Only the frames the cut
-// spoiled may be lost. A block that once ended with CR LF on an LF line
-// does not make the decoder look for CR LF at the headers from then on.
-void TestStreamDecoder::blockThatSwallowedOthers()
-{
-    QFETCH(bool, crlf);
-    QFETCH(bool, strayCr);
-    QFETCH(int, run);
-
-    QtMessages qtMessages;
-    LogCapture log;
-    const QByteArray lineEnd = crlf ? "\r\n" : "\n";
-    const auto frame = [](uint32_t index) { return word(index) + word(index * 0x01010100u) + word(0x123400); };
-    const auto frames = [&](uint32_t first, uint32_t count) { return framesOf(frame, first, count); };
-
-    StreamDecoder decoder;
-    decoder.setWordsPerFrame(3);
     QByteArray stream;
-    for (uint32_t first = 1; first <= 30; first += 10)
-        stream += blockHeader(120) + frames(first, 10) + (strayCr && first == 11 ? "\r" : "") + lineEnd;
-    // Frames 31 to 130 announced, cut off in the index of frame 33.
-    stream += blockHeader(1200) + frames(31, 3).left(26);
-    // Nine of the twelve blocks after it go into the cut block's payload.
-    for (uint32_t first = 131; first <= 241; first += 10)
-        stream += blockHeader(120) + frames(first, 10) + lineEnd;
-
-    std::vector<uint32_t> delivered;
-    for (int pos = 0; pos < stream.size(); pos += 50)
-    {
-        decode(decoder, stream.mid(pos, 50));
-        takeAll(decoder, run, delivered,
-                [](const uint32_t* words)
-                {
-                    QCOMPARE(words[1], words[0] * 0x01010100u);
-                    QCOMPARE(words[2], 0x123400u);
-                });
-    }
-
-    // Frame 32 goes with the index after it, cut short, and 33 with its own;
-    // the cut block never sent frames 34 to 130.
+    for (uint32_t first = 1; first <= 60; first += 10)
+        stream += block(framesOf(counted, first, 10));
     std::vector<uint32_t> expected;
-    for (uint32_t index = 1; index <= 31; ++index)
-        expected.push_back(index);
-    for (uint32_t index = 131; index <= 250; ++index)
-        expected.push_back(index);
+    for (uint32_t index = 1; index <= 60; ++index)
+        expected.push_back(index < 30 ? index : index + 1000);
+    const std::vector<uint32_t> delivered = run(decoder, stream, 13, 0, [](const uint32_t*) {});
     QCOMPARE(delivered, expected);
-    QCOMPARE(decoder.framesLost(), uint64_t(130 - 31));
+    QCOMPARE(decoder.framesLost(), uint64_t(0));
+    QCOMPARE(decoder.lossCount(), 0u);
+    QCOMPARE(decoder.indexJumps(), uint64_t(1));
+    QVERIFY(log.contains(QStringLiteral("[warning] index jumped from 29 to 1030")));
+    QVERIFY(!log.contains(QStringLiteral("re-aligned")));
 }
 
-void TestStreamDecoder::blockRunningOutOnALineEnd_data()
+// Nobody takes frames until the ring overflows: the chunks it could not take
+// are lost and counted exactly, and the frames after them stand where the
+// framing puts them.
+void TestStreamDecoder::overflowKeepsTheFraming()
 {
-    QTest::addColumn<uint>("swallowed"); // frames of the block the cut one runs into
-    QTest::addColumn<int>("run");        // 0: one frame at a time
-
-    QTest::newRow("then its line end, one at a time") << 8u << 0;
-    QTest::newRow("then its line end, in runs") << 8u << 256;
-    QTest::newRow("then a '#' in its payload, one at a time") << 34u << 0;
-    QTest::newRow("then a '#' in its payload, in runs") << 34u << 7;
-}
-
-// A block cut short on the line runs on into the payload of the block after
-// it, and its length is used up right before a payload byte that is a line
-// feed: the block looks whole. What follows, up to the next '#', is the rest
-// of a sound payload, and the frames in it go out; the '#' may be the next
-// header or a payload byte. Frame 10 carries the line feed, frame 35 a '#'
-// that no header follows.
-void TestStreamDecoder::blockRunningOutOnALineEnd()
-{
-    QFETCH(uint, swallowed);
-    QFETCH(int, run);
-
     QtMessages qtMessages;
     LogCapture log;
-    const auto frame = [](uint32_t index) { return word(index) + word(0x11000000 | index << 8) + word(0x123400); };
-    const auto frames = [&](uint32_t first, uint32_t count) { return framesOf(frame, first, count); };
-
+    const tFrame frame = [](uint32_t index) { return word(index) + word(index * 0x01010100u) + word(0x123400); };
+    const uint32_t perBlock = 40; // 480 payload bytes
+    const uint32_t blocks = static_cast<uint32_t>(4 * SampleRing::capacity / 3 / (12 * perBlock));
     StreamDecoder decoder;
     decoder.setWordsPerFrame(3);
-    const QByteArray swallowing = blockHeader(12 * static_cast<int>(swallowed));
-    // Frame 5 and ten bytes of frame 6 sent; the length ends after five bytes of frame 10.
-    QByteArray stream = block(frames(1, 4)) + blockHeader(22 + swallowing.size() + 36 + 5) + frames(5, 2).left(22);
-    stream += swallowing + frames(7, swallowed) + "\n";
-    for (uint32_t first = 7 + swallowed; first < 23 + swallowed; first += 8)
-        stream += block(frames(first, 8));
-
+    for (uint32_t b = 0; b < blocks; ++b)
+        decode(decoder, block(framesOf(frame, 1 + b * perBlock, perBlock)));
     std::vector<uint32_t> delivered;
-    for (int pos = 0; pos < stream.size(); pos += 7)
+    int shifted = 0;
+    const auto check = [&](const uint32_t* w) { shifted += w[1] == w[0] * 0x01010100u && w[2] == 0x123400u ? 0 : 1; };
+    takeAll(decoder, 256, delivered, check);
+    // Taken again from here on: the stream goes on without a loss.
+    const uint32_t last = (blocks + 20) * perBlock;
+    for (uint32_t b = blocks; b < blocks + 20; ++b)
     {
-        decode(decoder, stream.mid(pos, 7));
-        takeAll(decoder, run, delivered,
-                [](const uint32_t* words)
-                {
-                    QCOMPARE(words[1], 0x11000000 | words[0] << 8);
-                    QCOMPARE(words[2], 0x123400u);
-                });
+        decode(decoder, block(framesOf(frame, 1 + b * perBlock, perBlock)));
+        takeAll(decoder, 256, delivered, check);
     }
+    decoder.finish();
+    takeAll(decoder, 256, delivered, check);
 
-    // Only frame 6, cut short, is missing.
-    std::vector<uint32_t> expected;
-    for (uint32_t index = 1; index < 23 + swallowed; ++index)
-        if (index != 6)
-            expected.push_back(index);
-    QCOMPARE(delivered, expected);
-    QCOMPARE(decoder.framesLost(), uint64_t(1));
+    QCOMPARE(shifted, 0);
+    QVERIFY(std::is_sorted(delivered.begin(), delivered.end()));
+    QCOMPARE(delivered.back(), last);
+    QVERIFY(delivered.size() < last);
+    QCOMPARE(decoder.framesLost(), uint64_t(last - delivered.size()));
+    QVERIFY(decoder.lossCount() >= 1);
+    QCOMPARE(log.count(QStringLiteral("[warning] sample stream re-aligned at index ")), int(decoder.lossCount()));
 }
 
 void TestStreamDecoder::resetForgetsEverything()
 {
     QtMessages qtMessages;
-    StreamRig rig(allChannels, false, 0, VirtualStream::SignalSine);
-    for (int i = 0; i < 5; ++i)
-        rig.period();
-    rig.device().stream().skipIndices(100);
-    for (int i = 0; i < 5; ++i)
-        rig.period();
-    decode(rig.decoder(), "#12ab");
-    QVERIFY(rig.decoder().framesLost() > 0);
+    StreamDecoder decoder;
+    decoder.setWordsPerFrame(9);
+    const tFrame frame = [](uint32_t index) { return word(index) + QByteArray(32, '\x11'); };
+    decode(decoder, block(framesOf(frame, 1, 10)));
+    decode(decoder, "#3360" + framesOf(frame, 11, 10).mid(7) + "\n" + block(framesOf(frame, 21, 10)) + "#12ab");
+    decoder.finish();
+    std::vector<uint32_t> delivered;
+    takeAll(decoder, 0, delivered, [](const uint32_t*) {});
+    QVERIFY(decoder.framesLost() > 0);
 
-    rig.decoder().reset();
-    QCOMPARE(rig.decoder().bytesInRing(), size_t(0));
-    QCOMPARE(rig.decoder().state(), int(StreamDecoder::WaitStart));
-    QCOMPARE(rig.decoder().framesLost(), uint64_t(0));
-    QCOMPARE(rig.decoder().lossCount(), 0u);
-    QCOMPARE(rig.decoder().wordsPerFrame(), 9u);
+    decoder.reset();
+    QCOMPARE(decoder.bytesInRing(), size_t(0));
+    QCOMPARE(decoder.state(), int(StreamDecoder::WaitStart));
+    QCOMPARE(decoder.framesLost(), uint64_t(0));
+    QCOMPARE(decoder.lossCount(), 0u);
+    QCOMPARE(decoder.indexJumps(), uint64_t(0));
+    QCOMPARE(decoder.wordsPerFrame(), 9u);
     // A new stream may start at any index.
-    decode(rig.decoder(), "#18" + word(7) + word(8) + "\n");
-    rig.decoder().setWordsPerFrame(1);
+    decode(decoder, "#18" + word(7) + word(8) + "\n");
+    decoder.finish();
+    decoder.setWordsPerFrame(1);
     uint32_t words[StreamDecoder::maxWordsPerFrame];
-    QVERIFY(rig.decoder().takeFrame(words));
+    QVERIFY(decoder.takeFrame(words));
     QCOMPARE(words[0], 7u);
 }
 

@@ -6,16 +6,15 @@
 // missing, and the frames missing must be exactly those the loss count
 // reports.
 //
-// A bit flipped in a channel word leaves the framing and the index intact; no
+// A bit flipped in a channel word or the index leaves the framing intact; no
 // receiver can see it, so such frames may come out changed (the device names
-// them). Frames spoiled must be missing; frames at risk (the index after them
+// them), a flipped index out of order. Frames spoiled must be missing; frames at risk (the index after them
 // damaged) may be. A fault in a block's header or line end spoils no frame by
 // itself, and bytes lost or added may bring a CR or LF to where a block's line
 // end belongs, so that the block looks whole and the bytes after it up to the
 // next '#' are skipped: frames lost beyond the spoiled ones within two blocks
 // of such a fault are counted apart. A frame lost with no fault near it is
-// reported, not failed on: none shows in runs on an idle machine, about one
-// in twenty runs on a loaded one has a single such frame, not yet accounted for.
+// reported (the pure decoder's stream test requires none).
 //
 // The run lasts KVRL_STREAMFAULTS_SECONDS (default 25) of real time;
 // KVRL_STREAMFAULTS_SEED picks another series of faults; KVRL_STREAMFAULTS_TRACE
@@ -168,12 +167,35 @@ void TestStreamFaults::framesSurviveRandomLineFaults()
     const std::vector<uint32_t> flipped = sortedUnique(account.flipped);
     const std::vector<uint32_t> framing = sortedUnique(account.framing);
 
+    // A frame whose index word had a bit flipped keeps its place and comes
+    // out with that index: out of order, one bit off a flipped frame's index
+    // between its neighbours. It is that frame.
+    std::vector<uint32_t> misread; // the indices such frames came out with
+    for (size_t i = 0; i < delivered.size(); ++i)
+    {
+        const uint32_t before = i > 0 ? delivered[i - 1] : 0;
+        const bool ordered = (i == 0 || delivered[i] > before) &&
+                             (i + 1 == delivered.size() || delivered[i] < delivered[i + 1]);
+        if (ordered)
+            continue;
+        const auto from = std::upper_bound(flipped.begin(), flipped.end(), before);
+        for (auto f = from; f != flipped.end() && (i + 1 == delivered.size() || *f < delivered[i + 1]); ++f)
+        {
+            if (__builtin_popcount(*f ^ delivered[i]) == 1)
+            {
+                misread.push_back(delivered[i]);
+                delivered[i] = *f;
+                break;
+            }
+        }
+    }
+    misread = sortedUnique(misread);
     QVERIFY(std::is_sorted(delivered.begin(), delivered.end()));
     QVERIFY(std::adjacent_find(delivered.begin(), delivered.end()) == delivered.end());
     uint64_t shifted = 0;
     for (uint32_t index : changed)
     {
-        if (!contains(flipped, index))
+        if (!contains(flipped, index) && !contains(misread, index))
             ++shifted;
     }
     std::vector<uint32_t> lengthFaults; // where bytes were dropped, inserted or cut off
