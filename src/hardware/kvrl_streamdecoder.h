@@ -134,6 +134,10 @@ private:
     // Frames that the line may lose unnoticed between two frames handed out.
     static constexpr uint64_t lineLossMargin = 256;
 
+    // The bytes the block framing tells apart.
+    static bool isDigit(uint8_t byte) { return byte >= '0' && byte <= '9'; }
+    static bool isLineEnd(uint8_t byte) { return byte == '\r' || byte == '\n'; }
+
     size_t feedLocked(const uint8_t* data, size_t size);
     void step(uint8_t byte);
     bool makeRoom(size_t size);
