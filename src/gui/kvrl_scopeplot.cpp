@@ -1,6 +1,7 @@
 #include "kvrl_scopeplot.h"
 
 #include "kvrl_scopegraph.h"
+#include "kvrl_scopemarkers.h"
 
 #include <QLocale>
 
@@ -72,6 +73,7 @@ ScopePlot::ScopePlot(QWidget* parent) : QCustomPlot(parent)
     _p_graph = new ScopeGraph(xAxis, yAxis);
     _p_graph->setScopePlot(this);
     _p_graph->setAdaptiveSampling(false);
+    _p_markers = std::make_unique<ScopeMarkers>(this);
 
     // Fixed steps, chosen from the time line and the plot width (updateTimeTicks).
     _timeTicker.reset(new QCPAxisTickerFixed);
@@ -275,6 +277,7 @@ int ScopePlot::historyLimit() const
 void ScopePlot::storeInHistory(float value)
 {
     _rawHistory.append(value);
+    ++_samplesStored;
     const int excess = historySize() - historyLimit();
     if (excess > 0)
         _historyStart += excess;
@@ -359,6 +362,7 @@ void ScopePlot::clearData()
     _historyStart = 0;
     _minColumns.clear();
     _maxColumns.clear();
+    _p_markers->clear();
     updatePlot();
 }
 
@@ -386,6 +390,7 @@ void ScopePlot::updatePlot()
 {
     // The graph holds no data points, so there is nothing for the axes to
     // rescale to: both ranges are set explicitly and a replot is all it takes.
+    _p_markers->follow();
     replot();
 }
 
