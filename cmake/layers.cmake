@@ -56,6 +56,9 @@ function(kvrl_add_layer target)
         endif()
     endif()
     target_link_libraries(${target} PRIVATE kvrl_warnings)
+    # Nothing replaces the libraries' functions at load time: calls inside a library may then be bound
+    # and inlined as in a program, which the stream decoder's loop needs.
+    target_compile_options(${target} PRIVATE -fno-semantic-interposition)
     # Every conversion from 8-bit text to QString in the program is deliberate.
     target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_ASCII)
 

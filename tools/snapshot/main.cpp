@@ -20,216 +20,31 @@
 #include "kvrl_mainapp.h"
 #include "kvrl_messagebox.h"
 #include "kvrl_scopewidget.h"
+#include "kvrl_snapshotcapture.h"
+#include "kvrl_snapshotprojects.h"
 #include "virtualdevice/kvrl_virtualdeviceport.h"
 
 #include <QApplication>
 #include <QAbstractButton>
-#include <QAction>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <cmath>
 #include <cstdio>
-#include <functional>
+
+using namespace snapshot;
 
 namespace
 {
-
-QString outputDir;
-int failures = 0;
-
-void save(const QPixmap& picture, const QString& name)
-{
-    const QString path = outputDir + QLatin1Char('/') + name + QStringLiteral(".png");
-    if (picture.isNull() || !picture.save(path, "PNG"))
-    {
-        std::fprintf(stderr, "kvrl-snapshot: could not write %s\n", qPrintable(path));
-        ++failures;
-        return;
-    }
-    std::printf("%s\n", qPrintable(path));
-}
-
-void settle()
-{
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
-}
-
-// The offscreen platform draws no window frame; a plain caption strip shows the window's icon and title.
-QPixmap withTitleBar(QWidget& window)
-{
-    const QPixmap content = window.grab();
-    const int height = 30;
-    QPixmap framed(content.width(), content.height() + height);
-    framed.fill(QColor(0x3b, 0x4a, 0x57));
-    QPainter painter(&framed);
-    painter.drawPixmap(0, height, content);
-    painter.drawPixmap(QRect(8, 7, 16, 16), window.windowIcon().pixmap(16, 16));
-    painter.setPen(Qt::white);
-    painter.drawText(QRect(32, 0, content.width() - 40, height), Qt::AlignVCenter | Qt::AlignLeft,
-                     window.windowTitle());
-    painter.end();
-    return framed;
-}
-
-// Runs open(), which blocks in a modal loop, and grabs the modal window it shows.
-void grabModal(const QString& name, const std::function<void()>& open,
-               const std::function<void(QWidget*)>& whileOpen = nullptr)
-{
-    QTimer::singleShot(100,
-                       [name, whileOpen]()
-                       {
-                           QWidget* modal = QApplication::activeModalWidget();
-                           if (!modal)
-                           {
-                               std::fprintf(stderr, "kvrl-snapshot: no window for %s\n", qPrintable(name));
-                               ++failures;
-                               return;
-                           }
-                           settle();
-                           if (whileOpen)
-                               whileOpen(modal);
-                           else
-                               save(withTitleBar(*modal), name);
-                           modal->close();
-                       });
-    open();
-}
-
-// All menus of the window side by side, each as it drops down, under its own name.
-void grabMenus(kvrl::MainApp& window, const QString& name)
-{
-    QList<QPixmap> pictures;
-    QStringList titles;
-    for (const char* menuName : {"menuDatei", "menuRecentFiles", "menuEdit", "menuLanguage", "menuHilfe"})
-    {
-        QMenu* menu = window.findChild<QMenu*>(QString::fromLatin1(menuName));
-        if (!menu)
-            continue;
-        menu->popup(QPoint(0, 0));
-        settle();
-        pictures.append(menu->grab());
-        titles.append(menu->title());
-        menu->hide();
-    }
-
-    const int gap = 16;
-    const int caption = 24;
-    int width = gap;
-    int height = 0;
-    for (const QPixmap& picture : qAsConst(pictures))
-    {
-        width += picture.width() + gap;
-        height = qMax(height, picture.height());
-    }
-    QPixmap sheet(width, height + caption + 2 * gap);
-    sheet.fill(QColor(0xe9, 0xee, 0xf2));
-    QPainter painter(&sheet);
-    int x = gap;
-    for (int i = 0; i < pictures.size(); ++i)
-    {
-        painter.setPen(Qt::black);
-        painter.drawText(QRect(x, gap, pictures[i].width(), caption), Qt::AlignLeft | Qt::AlignTop,
-                         titles[i]);
-        painter.drawPixmap(x, gap + caption, pictures[i]);
-        painter.setPen(QColor(0x9a, 0xa8, 0xb4));
-        painter.drawRect(QRect(QPoint(x, gap + caption), pictures[i].size()).adjusted(-1, -1, 0, 0));
-        x += pictures[i].width() + gap;
-    }
-    painter.end();
-    save(sheet, name);
-}
-
-kvrl::SmartPtr<kvrl::Configuration> sampleConfiguration(const char* name)
-{
-    kvrl::SmartPtr<kvrl::Configuration> configuration(new kvrl::Configuration());
-    configuration->reset();
-    configuration->measurementName = name;
-    configuration->storageDir = "Aufnahmen";
-    configuration->sampleRate = 2000;
-    configuration->timeLine = 5.0f;
-    const char* names[] = {"Druck", "Temperatur", "Kraft", "Weg"};
-    const char* units[] = {"bar", "°C", "N", "mm"};
-    for (unsigned n = 0; n < 4; ++n)
-    {
-        kvrl::Configuration::tChannel channel;
-        configuration->getChannel(n, channel);
-        channel.name = names[n];
-        channel.unit = units[n];
-        channel.gain = n == 2 ? 8.0f : 1.0f;
-        if (n == 0)
-        {
-            channel.ref1Value = 90.0f;
-            channel.ref2Value = -90.0f;
-        }
-        configuration->setChannel(channel);
-    }
-    return configuration;
-}
-
-// All eight channels at the top rate, over a short time window so that the traces show their shape.
-kvrl::SmartPtr<kvrl::Configuration> liveConfiguration()
-{
-    kvrl::SmartPtr<kvrl::Configuration> configuration(new kvrl::Configuration());
-    configuration->reset();
-    configuration->measurementName = "Dauerlauf";
-    configuration->storageDir = "Aufnahmen";
-    configuration->sampleRate = 4000;
-    configuration->timeLine = 2.0f;
-    for (unsigned n = 0; n < kvrl::Configuration::maxChannels; ++n)
-    {
-        kvrl::Configuration::tChannel channel;
-        configuration->getChannel(n, channel);
-        channel.active = true;
-        channel.gain = n % 2 == 0 ? 1.0f : 2.0f;
-        configuration->setChannel(channel);
-    }
-    return configuration;
-}
-
-// The first `channels` channels active, named as users name them (the first one long), over the given
-// time line.
-kvrl::SmartPtr<kvrl::Configuration> viewsConfiguration(int channels, float timeLine)
-{
-    const char* names[] = {"Differenzdruck Filter Eingang",
-                           "Temperatur",
-                           "Kraft",
-                           "Weg",
-                           "Drehmoment",
-                           "Beschleunigung",
-                           "Dehnung",
-                           "Spannung"};
-    const char* units[] = {"bar", "°C", "kN", "mm", "Nm", "m/s²", "µm/m", "V"};
-    kvrl::SmartPtr<kvrl::Configuration> configuration(new kvrl::Configuration());
-    configuration->reset();
-    configuration->measurementName = "Prüfstand";
-    configuration->storageDir = "Aufnahmen";
-    configuration->timeLine = timeLine;
-    for (unsigned n = 0; n < kvrl::Configuration::maxChannels; ++n)
-    {
-        kvrl::Configuration::tChannel channel;
-        configuration->getChannel(n, channel);
-        channel.active = static_cast<int>(n) < channels;
-        channel.name = names[n];
-        channel.unit = units[n];
-        configuration->setChannel(channel);
-    }
-    return configuration;
-}
 
 // The window with the channel views of each combination of channel count and time line, a slow sine of
 // its own in every view over the whole time line.
@@ -329,29 +144,6 @@ void renderIconSheet()
     }
     painter.end();
     save(sheet, QStringLiteral("icons"));
-}
-
-// Runs the event loop until done() holds or timeoutMs have passed.
-bool waitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done())
-    {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        // A nested loop that sleeps while there is nothing to do, as the program's own loop does.
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
-void trigger(kvrl::MainApp& window, const char* name)
-{
-    if (QAction* action = window.findChild<QAction*>(QString::fromLatin1(name)))
-        action->trigger();
 }
 
 // The window connected to a virtual device (found through the hand-configured port, as the README's run
