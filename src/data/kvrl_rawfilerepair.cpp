@@ -79,18 +79,30 @@ RawFileRepair::tPlan RawFileRepair::plan(const std::string& path, const tOptions
     {
         const RawFileReader::tCountField& field = plan.countField;
         if (plan.check.headerCount != 0 && !options.force)
+        {
+            plan.refusalKind = tPlan::CountNotZero;
             plan.refusal = "the header count is not 0, so this is not a recording that was cut short; "
                            "--force patches it anyway";
+        }
         else if (!field.present)
+        {
+            plan.refusalKind = tPlan::NoCountField;
             plan.refusal = "the header has no \"numSamples=\" line to patch";
+        }
         else if (plan.check.countedFrames > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
+        {
+            plan.refusalKind = tPlan::CountTooLarge;
             plan.refusal = "the count does not fit the header's 32-bit count";
+        }
         else
         {
             plan.countAfter = countBytes(plan.check.countedFrames, field);
             if (plan.countAfter.size() > field.capacity)
+            {
+                plan.refusalKind = tPlan::FieldTooSmall;
                 plan.refusal =
                     "the count field has room for " + std::to_string(field.capacity) + " bytes only";
+            }
             else
                 plan.countBefore = reader.headerText().substr(field.offset, plan.countAfter.size());
         }

@@ -50,6 +50,16 @@ public:
         std::string countAfter;
         // The incomplete last frame is cut: the file becomes wholeSize long.
         bool cut = false;
+        // Why a wrong count is not patched (result Refused).
+        enum tRefusal
+        {
+            NotRefused,
+            CountNotZero, // not a recording cut short: its count was written (force patches it)
+            NoCountField,
+            CountTooLarge, // more frames than the 32-bit count holds
+            FieldTooSmall
+        };
+        tRefusal refusalKind = NotRefused;
         std::string refusal;
     };
 
