@@ -18,7 +18,8 @@ constexpr int markerLabelWidth = 160;
 
 } // namespace
 
-ReviewOverlay::ReviewOverlay(ReviewPlot* plot, const QString& layer) : QCPLayerable(plot, layer), _p_plot(plot)
+ReviewOverlay::ReviewOverlay(ReviewPlot* plot, const QString& layer)
+    : QCPLayerable(plot, layer), _p_plot(plot)
 {
 }
 

@@ -125,7 +125,8 @@ void ReviewPlot::buildRows()
 
 bool ReviewPlot::setChannelVisible(int channel, bool visible)
 {
-    if (channel < 0 || channel >= channelCount() || _channels[static_cast<size_t>(channel)].visible == visible)
+    if (channel < 0 || channel >= channelCount() ||
+        _channels[static_cast<size_t>(channel)].visible == visible)
         return true;
     if (!visible)
     {
@@ -407,7 +408,8 @@ bool ReviewPlot::applyValueRanges()
             double margin = rangeMargin * (highest - lowest);
             // A constant signal sits in the middle of a small range.
             if (!(margin > 0.0))
-                margin = std::max(0.1 * std::fabs(highest), 1e-3 * std::max(std::fabs(c.slope) * 256.0, 1e-9));
+                margin =
+                    std::max(0.1 * std::fabs(highest), 1e-3 * std::max(std::fabs(c.slope) * 256.0, 1e-9));
             range = QCPRange(lowest - margin, highest + margin);
         }
         if (axis->range().lower != range.lower || axis->range().upper != range.upper)
@@ -490,7 +492,8 @@ void ReviewPlot::mousePressEvent(QMouseEvent* event)
 {
     setFocus(Qt::MouseFocusReason);
     _pressPos = event->pos();
-    _lastX = event->pos().x();
+    _pressX = event->localPos().x();
+    _lastX = event->localPos().x();
     _bandGesture = event->button() == Qt::RightButton ||
                    (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier));
     _drag = event->button() == Qt::LeftButton || _bandGesture ? DragClick : DragNone;
@@ -499,11 +502,11 @@ void ReviewPlot::mousePressEvent(QMouseEvent* event)
 
 void ReviewPlot::mouseMoveEvent(QMouseEvent* event)
 {
-    const double x = event->pos().x();
+    const double x = event->localPos().x();
     if (_drag == DragClick && (event->pos() - _pressPos).manhattanLength() > clickSlack)
     {
         _drag = _bandGesture ? DragBand : DragPan;
-        _bandFrom = _pressPos.x();
+        _bandFrom = _pressX;
     }
     if (_drag == DragPan)
     {
@@ -513,7 +516,8 @@ void ReviewPlot::mouseMoveEvent(QMouseEvent* event)
         emit viewChanged();
     }
     else if (_drag == DragBand)
-        _bandTo = std::clamp(x, static_cast<double>(areaLeft()), static_cast<double>(areaLeft() + areaWidth()));
+        _bandTo =
+            std::clamp(x, static_cast<double>(areaLeft()), static_cast<double>(areaLeft() + areaWidth()));
     const QRect area = visibleArea();
     const double hover = area.contains(event->pos()) ? tickAtWidgetX(x) : NAN;
     if (!(std::isnan(hover) && std::isnan(_hover)) && hover != _hover)
@@ -530,11 +534,12 @@ void ReviewPlot::mouseReleaseEvent(QMouseEvent* event)
     const tDrag drag = _drag;
     _drag = DragNone;
     if (drag == DragClick && visibleArea().contains(event->pos()) && event->button() == Qt::LeftButton)
-        placeCursor(tickAtWidgetX(event->pos().x()));
+        placeCursor(tickAtWidgetX(event->localPos().x()));
     else if (drag == DragBand)
     {
         if (std::fabs(_bandTo - _bandFrom) >= clickSlack)
-            showRange(tickAtWidgetX(std::min(_bandFrom, _bandTo)), tickAtWidgetX(std::max(_bandFrom, _bandTo)));
+            showRange(tickAtWidgetX(std::min(_bandFrom, _bandTo)),
+                      tickAtWidgetX(std::max(_bandFrom, _bandTo)));
         redrawOverlay();
     }
     event->accept();
@@ -552,7 +557,8 @@ void ReviewPlot::wheelEvent(QWheelEvent* event)
     const QPoint angle = event->angleDelta();
     const double x = event->position().x();
     if (angle.y() != 0)
-        _view.zoom(std::pow(wheelZoom, angle.y() / 120.0), (x - areaLeft()) * _view.width() / std::max(1, areaWidth()));
+        _view.zoom(std::pow(wheelZoom, angle.y() / 120.0),
+                   (x - areaLeft()) * _view.width() / std::max(1, areaWidth()));
     else if (angle.x() != 0)
         _view.pan(-angle.x() / 120.0 * 0.1 * _view.width());
     else

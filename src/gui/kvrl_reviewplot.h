@@ -186,6 +186,7 @@ private:
     tDrag _drag = DragNone;
     bool _bandGesture = false;
     QPoint _pressPos;
+    double _pressX = 0.0;
     double _lastX = 0.0;
     double _bandFrom = 0.0;
     double _bandTo = 0.0;

@@ -32,7 +32,7 @@ double ReviewTimeTicker::getTickStep(const QCPRange& range)
     if (_clock && wanted >= 1.0)
     {
         // Steps of a clock face.
-        static const double steps[] = {1,   2,    5,    10,   15,   30,    60,    120,   300,  600,
+        static const double steps[] = {1,   2,    5,    10,   15,    30,    60,    120,   300,   600,
                                        900, 1800, 3600, 7200, 10800, 21600, 43200, 86400, 172800};
         for (double step : steps)
         {
@@ -55,8 +55,7 @@ QString ReviewTimeTicker::label(double seconds, double step) const
         return QString::number(seconds, 'f', decimals);
     }
     const double whole = std::floor(seconds);
-    const QDateTime time =
-        QDateTime::fromSecsSinceEpoch(_start + static_cast<qint64>(whole), Qt::LocalTime);
+    const QDateTime time = QDateTime::fromSecsSinceEpoch(_start + static_cast<qint64>(whole), Qt::LocalTime);
     QString text = time.toString(QStringLiteral("HH:mm:ss"));
     if (decimals > 0)
     {

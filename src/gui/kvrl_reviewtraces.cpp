@@ -19,7 +19,9 @@ constexpr double pointPixels = 4.0;
 
 } // namespace
 
-ReviewTraces::ReviewTraces(ReviewPlot* plot, const QString& layer) : QCPLayerable(plot, layer), _p_plot(plot) {}
+ReviewTraces::ReviewTraces(ReviewPlot* plot, const QString& layer) : QCPLayerable(plot, layer), _p_plot(plot)
+{
+}
 
 void ReviewTraces::applyDefaultAntialiasingHint(QCPPainter* painter) const
 {

@@ -157,20 +157,26 @@ void ReviewWindow::setupActions()
     _p_fileMenu->addSeparator();
     _p_actionClose = make(_p_fileMenu, "actionReviewClose", QKeySequence::Close, &QWidget::close);
 
-    _p_actionFit = make(_p_viewMenu, "actionReviewFit", QKeySequence(Qt::Key_F), [this] { _p_plot->fitAll(); });
+    _p_actionFit =
+        make(_p_viewMenu, "actionReviewFit", QKeySequence(Qt::Key_F), [this] { _p_plot->fitAll(); });
     _p_actionZoomIn = make(_p_viewMenu, "actionReviewZoomIn", QKeySequence(Qt::Key_Plus),
                            [this] { _p_plot->zoomBy(keyZoom); });
     _p_actionZoomOut = make(_p_viewMenu, "actionReviewZoomOut", QKeySequence(Qt::Key_Minus),
                             [this] { _p_plot->zoomBy(1.0 / keyZoom); });
-    _p_actionLeft = make(_p_viewMenu, "actionReviewLeft", QKeySequence(Qt::Key_Left), [this] { _p_plot->panBy(-0.1); });
+    _p_actionLeft =
+        make(_p_viewMenu, "actionReviewLeft", QKeySequence(Qt::Key_Left), [this] { _p_plot->panBy(-0.1); });
     _p_actionRight =
         make(_p_viewMenu, "actionReviewRight", QKeySequence(Qt::Key_Right), [this] { _p_plot->panBy(0.1); });
-    _p_actionStart = make(_p_viewMenu, "actionReviewStart", QKeySequence(Qt::Key_Home), [this] { _p_plot->toStart(); });
-    _p_actionEnd = make(_p_viewMenu, "actionReviewEnd", QKeySequence(Qt::Key_End), [this] { _p_plot->toEnd(); });
+    _p_actionStart =
+        make(_p_viewMenu, "actionReviewStart", QKeySequence(Qt::Key_Home), [this] { _p_plot->toStart(); });
+    _p_actionEnd =
+        make(_p_viewMenu, "actionReviewEnd", QKeySequence(Qt::Key_End), [this] { _p_plot->toEnd(); });
     // The keypad's and the shifted keys zoom as well.
-    _p_actionZoomIn->setShortcuts({QKeySequence(Qt::Key_Plus), QKeySequence(Qt::KeypadModifier | Qt::Key_Plus),
+    _p_actionZoomIn->setShortcuts({QKeySequence(Qt::Key_Plus),
+                                   QKeySequence(Qt::KeypadModifier | Qt::Key_Plus),
                                    QKeySequence(Qt::Key_Equal)});
-    _p_actionZoomOut->setShortcuts({QKeySequence(Qt::Key_Minus), QKeySequence(Qt::KeypadModifier | Qt::Key_Minus)});
+    _p_actionZoomOut->setShortcuts(
+        {QKeySequence(Qt::Key_Minus), QKeySequence(Qt::KeypadModifier | Qt::Key_Minus)});
     _p_viewMenu->addSeparator();
     _p_actionClock = make(_p_viewMenu, "actionReviewClock", QKeySequence(), &ReviewWindow::onActionClockTime);
     _p_actionClock->setCheckable(true);
@@ -404,7 +410,8 @@ QString ReviewWindow::problemText(const RawFileCheck& check) const
                          .arg(check.countedFrames);
     }
     if (check.gaps != 0)
-        parts << tr("Lücken im Sample-Index: %1, fehlende Rahmen: %2").arg(check.gaps).arg(check.missingFrames);
+        parts
+            << tr("Lücken im Sample-Index: %1, fehlende Rahmen: %2").arg(check.gaps).arg(check.missingFrames);
     return parts.join(QStringLiteral("; "));
 }
 
@@ -422,8 +429,9 @@ void ReviewWindow::updateFileState()
     else if (beingWritten())
     {
         _fileState = FileBeingWritten;
-        _problem = tr("Diese Aufzeichnung wird noch geschrieben; die Ansicht folgt ihr. Bis sie abgeschlossen "
-                      "ist, wird sie nur gelesen.");
+        _problem =
+            tr("Diese Aufzeichnung wird noch geschrieben; die Ansicht folgt ihr. Bis sie abgeschlossen "
+               "ist, wird sie nur gelesen.");
     }
     else if (!_index.isBuilt())
     {
@@ -441,7 +449,8 @@ void ReviewWindow::updateFileState()
         else
         {
             _fileState = FileNotWhole;
-            _problem = tr("Diese Aufzeichnung ist nicht vollständig und wird nur gelesen: %1.").arg(problemText(check));
+            _problem = tr("Diese Aufzeichnung ist nicht vollständig und wird nur gelesen: %1.")
+                           .arg(problemText(check));
             // What the repair can mend: the count of a recording cut short, and a partial last frame.
             _repairable = (!check.countMatches() && check.headerCount == 0) || check.partialBytes != 0;
         }
@@ -498,8 +507,8 @@ void ReviewWindow::onActionRepair()
             why = tr("Das Feld für die Anzahl im Kopf ist zu kurz.");
             break;
         }
-        showMessageBox(QMessageBox::Warning, title, tr("Die Aufzeichnung kann nicht repariert werden.") +
-                                                        QStringLiteral("\n\n") + why,
+        showMessageBox(QMessageBox::Warning, title,
+                       tr("Die Aufzeichnung kann nicht repariert werden.") + QStringLiteral("\n\n") + why,
                        QMessageBox::StandardButtons(), this);
         return;
     }
@@ -541,8 +550,8 @@ void ReviewWindow::onActionRepair()
     QString reason;
     if (!openFile(path, reason))
     {
-        showMessageBox(QMessageBox::Warning, title, tr("Die Aufzeichnung kann nicht geöffnet werden:") +
-                                                        QStringLiteral("\n\n") + reason,
+        showMessageBox(QMessageBox::Warning, title,
+                       tr("Die Aufzeichnung kann nicht geöffnet werden:") + QStringLiteral("\n\n") + reason,
                        QMessageBox::StandardButtons(), this);
         close();
         return;

@@ -54,10 +54,11 @@ void ReviewWindow::loadMarkers()
         {
             _markers = content.markers;
             if (!content.skipped.empty())
-                _markerError = tr("%1 Zeilen der Markendatei ohne Marke übersprungen (die erste: Zeile %2, %3).")
-                                   .arg(content.skipped.size())
-                                   .arg(content.skipped.front().line)
-                                   .arg(qText(content.skipped.front().reason));
+                _markerError =
+                    tr("%1 Zeilen der Markendatei ohne Marke übersprungen (die erste: Zeile %2, %3).")
+                        .arg(content.skipped.size())
+                        .arg(content.skipped.front().line)
+                        .arg(qText(content.skipped.front().reason));
         }
         else
         {
@@ -139,7 +140,8 @@ bool ReviewWindow::writeMarkers(const std::vector<Marker>& markers)
     QString why;
     if (!markersEditable(why))
     {
-        showMessageBox(QMessageBox::Information, QObject::tr("Achtung"), why, QMessageBox::StandardButtons(), this);
+        showMessageBox(QMessageBox::Information, QObject::tr("Achtung"), why, QMessageBox::StandardButtons(),
+                       this);
         fillMarkerTable();
         return false;
     }
@@ -161,10 +163,11 @@ bool ReviewWindow::writeMarkers(const std::vector<Marker>& markers)
     {
         appLog.select(Log::Warning) << "review: cannot rewrite marker file " << sidecar << ": " << error
                                     << std::endl;
-        showMessageBox(QMessageBox::Warning, QObject::tr("Achtung"),
-                       tr("Die Marken konnten nicht gespeichert werden (%1). Die Markendatei ist unverändert.")
-                           .arg(qText(error)),
-                       QMessageBox::StandardButtons(), this);
+        showMessageBox(
+            QMessageBox::Warning, QObject::tr("Achtung"),
+            tr("Die Marken konnten nicht gespeichert werden (%1). Die Markendatei ist unverändert.")
+                .arg(qText(error)),
+            QMessageBox::StandardButtons(), this);
         fillMarkerTable();
         return false;
     }
@@ -198,9 +201,10 @@ bool ReviewWindow::deleteMarker(int marker)
     QString why;
     if (!markersEditable(why))
         return writeMarkers(_markers);
-    const QString question = tr("Die Marke „%1“ löschen?").arg(qText(_markers[static_cast<size_t>(marker)].text));
-    if (showMessageBox(QMessageBox::Warning, QObject::tr("Achtung"), question, QMessageBox::Yes | QMessageBox::No,
-                       this) != QMessageBox::Yes)
+    const QString question =
+        tr("Die Marke „%1“ löschen?").arg(qText(_markers[static_cast<size_t>(marker)].text));
+    if (showMessageBox(QMessageBox::Warning, QObject::tr("Achtung"), question,
+                       QMessageBox::Yes | QMessageBox::No, this) != QMessageBox::Yes)
         return false;
     std::vector<Marker> markers = _markers;
     markers.erase(markers.begin() + marker);

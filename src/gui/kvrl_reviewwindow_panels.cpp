@@ -48,7 +48,9 @@ QString row(const QString& label, const QString& value)
 QString valueText(double value, double perCount)
 {
     const double step = std::fabs(perCount);
-    const int decimals = step > 0.0 && std::isfinite(step) ? std::clamp(static_cast<int>(std::ceil(-std::log10(step))), 0, 9) : 6;
+    const int decimals = step > 0.0 && std::isfinite(step)
+                             ? std::clamp(static_cast<int>(std::ceil(-std::log10(step))), 0, 9)
+                             : 6;
     return QString::number(value, 'f', decimals);
 }
 
@@ -129,11 +131,12 @@ void ReviewWindow::fillHeaderSummary()
     html += row(tr("Abtastrate"), tr("%1 Hz").arg(header.sampleRate));
     html += row(tr("Mittelung"), QString::number(header.nAverage));
     if (_startKnown)
-        html += row(tr("Beginn"), QDateTime::fromSecsSinceEpoch(_startSeconds, Qt::UTC).toString(Qt::ISODate) +
-                                      QStringLiteral(" (") +
-                                      QDateTime::fromSecsSinceEpoch(_startSeconds, Qt::LocalTime)
-                                          .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
-                                      QStringLiteral(")"));
+        html +=
+            row(tr("Beginn"), QDateTime::fromSecsSinceEpoch(_startSeconds, Qt::UTC).toString(Qt::ISODate) +
+                                  QStringLiteral(" (") +
+                                  QDateTime::fromSecsSinceEpoch(_startSeconds, Qt::LocalTime)
+                                      .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+                                  QStringLiteral(")"));
     else
         html += row(tr("Beginn"), tr("unbekannt (timestamp=%1)").arg(qText(header.timestamp)));
     html += row(tr("Erzeuger"), qText(reader.creator()));
@@ -157,19 +160,21 @@ void ReviewWindow::fillHeaderSummary()
     for (size_t k = 0; k < header.channels.size(); ++k)
     {
         const RawHeader::tChannel& c = header.channels[k];
-        html += QStringLiteral("<b>%1</b><br>").arg(tr("Kanal %1: %2").arg(k).arg(qText(c.name)).toHtmlEscaped());
-        html += tr("physikalischer Kanal %1, Einheit „%2“, Verstärkung %3, Bereich %4 … %5 V, Skalierung %6 · V "
-                   "+ %7, Referenzen %8 / %9 V")
-                    .arg(c.physicalChannel)
-                    .arg(qText(c.unit))
-                    .arg(number(c.gain))
-                    .arg(number(c.yMin))
-                    .arg(number(c.yMax))
-                    .arg(number(c.scal))
-                    .arg(number(c.intercept))
-                    .arg(number(c.ref1))
-                    .arg(number(c.ref2))
-                    .toHtmlEscaped();
+        html +=
+            QStringLiteral("<b>%1</b><br>").arg(tr("Kanal %1: %2").arg(k).arg(qText(c.name)).toHtmlEscaped());
+        html +=
+            tr("physikalischer Kanal %1, Einheit „%2“, Verstärkung %3, Bereich %4 … %5 V, Skalierung %6 · V "
+               "+ %7, Referenzen %8 / %9 V")
+                .arg(c.physicalChannel)
+                .arg(qText(c.unit))
+                .arg(number(c.gain))
+                .arg(number(c.yMin))
+                .arg(number(c.yMax))
+                .arg(number(c.scal))
+                .arg(number(c.intercept))
+                .arg(number(c.ref1))
+                .arg(number(c.ref2))
+                .toHtmlEscaped();
         if (!c.comment.empty())
             html += QStringLiteral("<br>") + tr("Kommentar: %1").arg(qText(c.comment)).toHtmlEscaped();
         html += QStringLiteral("<br><br>");
@@ -309,7 +314,8 @@ void ReviewWindow::updateCursorTable()
     // Differences of the two cursors.
     const bool both = found[1] && found[2];
     const double seconds =
-        both ? _p_plot->secondsOf(static_cast<double>(_index.tickOf(frames[2]) - _index.tickOf(frames[1]))) : 0.0;
+        both ? _p_plot->secondsOf(static_cast<double>(_index.tickOf(frames[2]) - _index.tickOf(frames[1])))
+             : 0.0;
     set(0, 4, both ? QString::number(seconds, 'f', 6) + tr(" s") : QString());
     for (int k = 0; k < channels; ++k)
     {
@@ -337,7 +343,8 @@ void ReviewWindow::fillBreakList()
                                                   : tr("Die Aufzeichnung wird noch geprüft."));
     else
     {
-        QString text = tr("Lücken im Sample-Index: %1, fehlende Rahmen: %2.").arg(count).arg(check.missingFrames);
+        QString text =
+            tr("Lücken im Sample-Index: %1, fehlende Rahmen: %2.").arg(count).arg(check.missingFrames);
         if (breaks.size() < count)
             text += QLatin1Char(' ') + tr("Die Liste zeigt die ersten %1.").arg(breaks.size());
         _p_breakSummary->setText(text);
@@ -356,7 +363,8 @@ void ReviewWindow::fillBreakList()
             kind = tr("Index springt um %1 zurück").arg(-b.gap.step);
         if (b.gap.step > 1 && b.emptyTicks == 0)
             kind += tr(" (zu weit für verlorene Rahmen: keine Zeit)");
-        const QString cells[4] = {_p_plot->timeText(static_cast<double>(b.tick)), QString::number(b.gap.frame),
+        const QString cells[4] = {_p_plot->timeText(static_cast<double>(b.tick)),
+                                  QString::number(b.gap.frame),
                                   QStringLiteral("%1 → %2").arg(b.gap.previousIndex).arg(b.gap.index), kind};
         for (int c = 0; c < 4; ++c)
         {

@@ -553,13 +553,24 @@ QString sampleRecording(const QString& path, bool cutShort)
             double volts = 0.0;
             switch (k)
             {
-            case 0: volts = 1.2 * std::sin(2 * M_PI * 0.05 * t) + 0.05 * std::sin(2 * M_PI * 50 * t); break;
-            case 1: volts = 0.3 + 0.002 * t + 0.01 * std::sin(2 * M_PI * 0.5 * t); break;
-            case 2: volts = (static_cast<int>(t / 40) % 2 == 0 ? 0.8 : -0.4) + 0.02 * std::sin(2 * M_PI * 7 * t); break;
-            case 3: volts = 0.9 * std::sin(2 * M_PI * 0.01 * t) * std::sin(2 * M_PI * 3 * t); break;
-            default: volts = (0.4 + 0.1 * k) * std::sin(2 * M_PI * (0.02 * k) * t + k); break;
+            case 0:
+                volts = 1.2 * std::sin(2 * M_PI * 0.05 * t) + 0.05 * std::sin(2 * M_PI * 50 * t);
+                break;
+            case 1:
+                volts = 0.3 + 0.002 * t + 0.01 * std::sin(2 * M_PI * 0.5 * t);
+                break;
+            case 2:
+                volts = (static_cast<int>(t / 40) % 2 == 0 ? 0.8 : -0.4) + 0.02 * std::sin(2 * M_PI * 7 * t);
+                break;
+            case 3:
+                volts = 0.9 * std::sin(2 * M_PI * 0.01 * t) * std::sin(2 * M_PI * 3 * t);
+                break;
+            default:
+                volts = (0.4 + 0.1 * k) * std::sin(2 * M_PI * (0.02 * k) * t + k);
+                break;
             }
-            storage.push(static_cast<int32_t>(static_cast<uint32_t>(static_cast<int32_t>(volts / 2.4 * 8388607.0)) << 8));
+            storage.push(static_cast<int32_t>(
+                static_cast<uint32_t>(static_cast<int32_t>(volts / 2.4 * 8388607.0)) << 8));
         }
         if (f % 1000 == 999)
             storage.flush();
@@ -576,9 +587,9 @@ QString sampleRecording(const QString& path, bool cutShort)
     if (cutShort)
         QFile::remove(QString::fromStdString(file));
     std::string error;
-    kvrl::MarkerFile::write(kvrl::MarkerFile::pathFor(path.toStdString()),
-                            {{30001, 30.0, "Ventil auf"}, {90001, 90.0, "Last 500 N"}, {200001, 199.5, "Ventil zu"}},
-                            error);
+    kvrl::MarkerFile::write(
+        kvrl::MarkerFile::pathFor(path.toStdString()),
+        {{30001, 30.0, "Ventil auf"}, {90001, 90.0, "Last 500 N"}, {200001, 199.5, "Ventil zu"}}, error);
     return path;
 }
 
@@ -591,9 +602,11 @@ void renderReview(const QString& language, const QString& workDir)
         settings.setValue(QStringLiteral("language"), language);
     }
     kvrl::Core::instance().setLocalization(language == QLatin1String("en") ? kvrl::Core::LocalizationEnglish
-                                                                         : kvrl::Core::LocalizationGerman);
-    const QString whole = sampleRecording(workDir + QStringLiteral("/Prüfstand_3-2024.03.05-14-07-09.zdf"), false);
-    const QString cut = sampleRecording(workDir + QStringLiteral("/Zugversuch-2024.03.06-09-12-44.zdf"), true);
+                                                                           : kvrl::Core::LocalizationGerman);
+    const QString whole =
+        sampleRecording(workDir + QStringLiteral("/Prüfstand_3-2024.03.05-14-07-09.zdf"), false);
+    const QString cut =
+        sampleRecording(workDir + QStringLiteral("/Zugversuch-2024.03.06-09-12-44.zdf"), true);
     auto waitBuilt = [](kvrl::ReviewWindow* window)
     {
         QElapsedTimer timer;
@@ -614,10 +627,11 @@ void renderReview(const QString& language, const QString& workDir)
         {
             tabs->setCurrentIndex(i);
             settle();
-            save(withTitleBar(*window), QStringLiteral("review_%1_").arg(tabs->widget(i)->objectName().isEmpty()
-                                                                            ? QString::number(i)
-                                                                            : tabs->widget(i)->objectName()) +
-                                            language);
+            save(withTitleBar(*window),
+                 QStringLiteral("review_%1_")
+                         .arg(tabs->widget(i)->objectName().isEmpty() ? QString::number(i)
+                                                                      : tabs->widget(i)->objectName()) +
+                     language);
         }
         plot->clearCursors();
         plot->showRange(119480.0, 119520.0);
