@@ -15,9 +15,13 @@
 #include "kvrl_configuration.h"
 #include "kvrl_datastorage.h"
 #include "kvrl_recordingindex.h"
+#include "kvrl_reviewoverview.h"
+#include "kvrl_reviewplot.h"
+#include "kvrl_reviewwindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <algorithm>
 #include <chrono>
@@ -30,6 +34,7 @@
 #include <vector>
 
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 using namespace kvrl;
@@ -111,6 +116,15 @@ std::string record(long seconds)
     return path;
 }
 
+// Processor time of the calling thread, in seconds: what a redraw costs, without the time other
+// programs on a busy machine take the core away.
+double threadSeconds()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec + now.tv_nsec / 1e9;
+}
+
 double seconds(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -150,6 +164,144 @@ double buildSeconds(const std::string& path, size_t& memory)
     return elapsed;
 }
 
+// Anonymous resident memory of this process in MB: what it holds privately, not the file's pages.
+double anonymousMB()
+{
+    QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
+    if (!rollup.open(QIODevice::ReadOnly))
+        return -1.0;
+    for (const QByteArray& line : rollup.readAll().split('\n'))
+    {
+        if (line.startsWith("Anonymous:"))
+            return line.mid(10).trimmed().split(' ').front().toDouble() / 1024.0;
+    }
+    return -1.0;
+}
+
+double residentFileMB()
+{
+    QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
+    if (!rollup.open(QIODevice::ReadOnly))
+        return -1.0;
+    double rss = 0.0;
+    double anonymous = 0.0;
+    for (const QByteArray& line : rollup.readAll().split('\n'))
+    {
+        if (line.startsWith("Rss:"))
+            rss = line.mid(4).trimmed().split(' ').front().toDouble() / 1024.0;
+        if (line.startsWith("Anonymous:"))
+            anonymous = line.mid(10).trimmed().split(' ').front().toDouble() / 1024.0;
+    }
+    return rss - anonymous;
+}
+
+double percentile(std::vector<double> values, double share)
+{
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<size_t>(share * values.size()))];
+}
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+}
+
+// The review window: first overview, redraws at several zooms, private memory.
+void benchWindow(const std::string& path, double bytes)
+{
+    settle();
+    const double before = anonymousMB();
+    const auto opened = std::chrono::steady_clock::now();
+    ReviewWindow* window = ReviewWindow::open(QString::fromStdString(path), nullptr);
+    if (!window)
+        std::exit(1);
+    while (window->overview()->tracePaints() == 0 && seconds(opened) < 30.0)
+        QApplication::processEvents();
+    const double firstOverview = seconds(opened);
+    const bool provisional = !window->index().isBuilt();
+    while (window->fileState() == ReviewWindow::FileChecking && seconds(opened) < 600.0)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    const double checked = seconds(opened);
+
+    // A plot area of 1600 pixels.
+    ReviewPlot* plot = window->plot();
+    window->resize(2300, 1050);
+    settle();
+    for (int i = 0; i < 4 && plot->areaWidth() != 1600; ++i)
+    {
+        window->resize(window->width() + 1600 - plot->areaWidth(), 1050);
+        settle();
+    }
+    std::printf(
+        "  review window: overview on screen after %.0f ms (%s), summary and check through after %.2f s, "
+        "plot area %d x %d px, %d channels\n",
+        firstOverview * 1000.0, provisional ? "from the preview" : "summary already through", checked,
+        plot->areaWidth(), plot->visibleArea().height(), plot->channelCount());
+
+    const double length = plot->view().length();
+    const double rate = window->index().sampleRate();
+    struct tZoom
+    {
+        const char* name;
+        double span;
+    };
+    const tZoom zooms[] = {{"whole file", length},   {"one hour", 3600 * rate}, {"one minute", 60 * rate},
+                           {"one second", rate},     {"100 ms", rate / 10},     {"40 samples", 40},
+                           {"8 samples (points)", 8}};
+    for (const tZoom& zoom : zooms)
+    {
+        if (zoom.span > length)
+            continue;
+        const double middle = length / 2.0;
+        plot->showRange(middle - zoom.span / 2.0, middle + zoom.span / 2.0);
+        settle();
+        std::vector<double> times;
+        std::vector<double> cpu;
+        std::vector<double> paints;
+        for (int i = 0; i < 60; ++i)
+        {
+            // A pixel to and fro, so that every redraw shows something new.
+            plot->view().pan(i % 2 == 0 ? 1.0 : -1.0);
+            const auto start = std::chrono::steady_clock::now();
+            const double startCpu = threadSeconds();
+            plot->redraw();
+            const auto painted = std::chrono::steady_clock::now();
+            plot->repaint();
+            times.push_back(seconds(start) * 1000.0);
+            cpu.push_back((threadSeconds() - startCpu) * 1000.0);
+            paints.push_back(seconds(painted) * 1000.0);
+        }
+        std::vector<double> data;
+        RecordingIndex::tColumns columns;
+        for (int i = 0; i < 20 && !plot->pointMode(); ++i)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            window->index().columns(plot->view(), columns);
+            data.push_back(seconds(start) * 1000.0);
+        }
+        std::printf("  (processor time %.2f ms; of which the widget's paint %.2f ms, the columns %.2f ms)\n",
+                    percentile(cpu, 0.5), percentile(paints, 0.5),
+                    data.empty() ? 0.0 : percentile(data, 0.5));
+        std::printf("  redraw, %-20s median %6.2f ms, 90 %% %6.2f ms (%s)\n", zoom.name,
+                    percentile(times, 0.5), percentile(times, 0.9),
+                    plot->pointMode() ? "samples"
+                    : plot->columns().level < 0
+                        ? "frames"
+                        : qPrintable(QStringLiteral("summary level %1").arg(plot->columns().level)));
+    }
+    plot->fitAll();
+    settle();
+    const double after = anonymousMB();
+    const double allowed = 64.0 + 0.02 * bytes / 1048576.0;
+    std::printf(
+        "  private memory: %.1f MB before opening, %.1f MB open: %.1f MB more (goal %.1f MB: 64 MB + 2 %% "
+        "of the file); the file's mapped pages resident: %.1f MB (page cache)\n",
+        before, after, after - before, allowed, residentFileMB());
+    delete window;
+    settle();
+}
+
 void benchFile(const std::string& path)
 {
     const double bytes = static_cast<double>(std::filesystem::file_size(path));
@@ -162,6 +314,7 @@ void benchFile(const std::string& path)
     std::printf("  summary pass                 %8.3f s  %6.2f GB/s  (%.2f x cat's time), summary %.1f MB "
                 "(%.2f %% of the file)\n",
                 build, bytes / build / 1e9, build / cat, memory / 1e6, 100.0 * memory / bytes);
+    benchWindow(path, bytes);
 }
 
 } // namespace

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace kvrl
 {
 
@@ -39,6 +43,50 @@ template <uint32_t N> void foldInto(const int32_t* words, size_t frames, Summary
     }
 }
 
+#ifdef __SSE2__
+// SSE2 has no 32-bit min and max; a compare and a select do it.
+inline __m128i lower(__m128i a, __m128i b)
+{
+    const __m128i greater = _mm_cmpgt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(greater, b), _mm_andnot_si128(greater, a));
+}
+
+inline __m128i higher(__m128i a, __m128i b)
+{
+    const __m128i greater = _mm_cmpgt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(greater, a), _mm_andnot_si128(greater, b));
+}
+
+// Eight channels, the common case, four at a time.
+void foldInto8(const int32_t* words, size_t frames, SummaryPyramid::tRange* ranges)
+{
+    __m128i low0 = _mm_setr_epi32(ranges[0].min, ranges[1].min, ranges[2].min, ranges[3].min);
+    __m128i low1 = _mm_setr_epi32(ranges[4].min, ranges[5].min, ranges[6].min, ranges[7].min);
+    __m128i high0 = _mm_setr_epi32(ranges[0].max, ranges[1].max, ranges[2].max, ranges[3].max);
+    __m128i high1 = _mm_setr_epi32(ranges[4].max, ranges[5].max, ranges[6].max, ranges[7].max);
+    for (size_t f = 0; f < frames; ++f)
+    {
+        const int32_t* samples = words + f * 9 + 1;
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + 4));
+        low0 = lower(low0, a);
+        low1 = lower(low1, b);
+        high0 = higher(high0, a);
+        high1 = higher(high1, b);
+    }
+    alignas(16) int32_t out[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(out), low0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(out + 4), low1);
+    _mm_store_si128(reinterpret_cast<__m128i*>(out + 8), high0);
+    _mm_store_si128(reinterpret_cast<__m128i*>(out + 12), high1);
+    for (int c = 0; c < 8; ++c)
+    {
+        ranges[c].min = out[c];
+        ranges[c].max = out[8 + c];
+    }
+}
+#endif
+
 void foldIntoAny(const int32_t* words, size_t frames, uint32_t channels, SummaryPyramid::tRange* ranges)
 {
     switch (channels)
@@ -58,7 +106,11 @@ void foldIntoAny(const int32_t* words, size_t frames, uint32_t channels, Summary
     case 7:
         return foldInto<7>(words, frames, ranges);
     case 8:
+#ifdef __SSE2__
+        return foldInto8(words, frames, ranges);
+#else
         return foldInto<8>(words, frames, ranges);
+#endif
     default:
         break;
     }

@@ -2,6 +2,8 @@
 
 #include "kvrl_reviewplot.h"
 
+#include <QPainter>
+
 #include <cmath>
 
 namespace kvrl
@@ -18,18 +20,8 @@ constexpr int markerLabelWidth = 160;
 
 } // namespace
 
-ReviewOverlay::ReviewOverlay(ReviewPlot* plot, const QString& layer)
-    : QCPLayerable(plot, layer), _p_plot(plot)
-{
-}
-
-void ReviewOverlay::applyDefaultAntialiasingHint(QCPPainter* painter) const
-{
-    painter->setAntialiasing(false);
-}
-
-void ReviewOverlay::drawLabel(QCPPainter* painter, double x, int top, const QString& text,
-                              const QColor& colour, int maxWidth)
+void ReviewOverlay::paintLabel(QPainter* painter, double x, int top, const QString& text,
+                               const QColor& colour, int maxWidth)
 {
     const QFontMetrics metrics(painter->font());
     const QString shown = metrics.elidedText(text, Qt::ElideRight, maxWidth);
@@ -41,7 +33,7 @@ void ReviewOverlay::drawLabel(QCPPainter* painter, double x, int top, const QStr
     painter->drawText(box, Qt::AlignCenter, shown);
 }
 
-void ReviewOverlay::drawMarkers(QCPPainter* painter, const QRect& area)
+void ReviewOverlay::paintMarkers(QPainter* painter, const QRect& area)
 {
     const std::vector<ReviewPlot::tMarkerLine>& markers = _p_plot->markers();
     const ViewRange& view = _p_plot->view();
@@ -57,19 +49,19 @@ void ReviewOverlay::drawMarkers(QCPPainter* painter, const QRect& area)
         const bool highlighted = static_cast<int>(i) == _p_plot->highlightedMarker();
         painter->setPen(QPen(markerColour, highlighted ? 3 : 1, highlighted ? Qt::SolidLine : Qt::DashLine));
         painter->drawLine(QLineF(x, area.top(), x, area.bottom()));
-        drawLabel(painter, x, area.top() + row * rowHeight, markers[i].text, markerColour, markerLabelWidth);
+        paintLabel(painter, x, area.top() + row * rowHeight, markers[i].text, markerColour, markerLabelWidth);
         row = (row + 1) % 3;
     }
 }
 
-void ReviewOverlay::draw(QCPPainter* painter)
+void ReviewOverlay::paint(QPainter* painter)
 {
     const QRect area = _p_plot->visibleArea();
     if (!_p_plot->index() || area.isEmpty())
         return;
     painter->save();
     painter->setClipRect(area);
-    drawMarkers(painter, area);
+    paintMarkers(painter, area);
 
     for (int c = 0; c < 2; ++c)
     {
@@ -79,8 +71,8 @@ void ReviewOverlay::draw(QCPPainter* painter)
         const double x = std::round(_p_plot->widgetXOfTick(tick)) + 0.5;
         painter->setPen(QPen(cursorColours[c], 1));
         painter->drawLine(QLineF(x, area.top(), x, area.bottom()));
-        drawLabel(painter, x, area.bottom() - QFontMetrics(painter->font()).height() - 4,
-                  c == 0 ? QStringLiteral("A") : QStringLiteral("B"), cursorColours[c], 40);
+        paintLabel(painter, x, area.bottom() - QFontMetrics(painter->font()).height() - 4,
+                   c == 0 ? QStringLiteral("A") : QStringLiteral("B"), cursorColours[c], 40);
     }
     const double hover = _p_plot->hoverTick();
     if (!std::isnan(hover))

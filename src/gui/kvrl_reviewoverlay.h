@@ -1,30 +1,31 @@
 #pragma once
 
-#include <qcustomplot.h>
+#include <QColor>
+#include <QRect>
+#include <QString>
+
+class QPainter;
 
 namespace kvrl
 {
 
 class ReviewPlot;
 
-// What lies over a review's traces, on the plot's overlay layer: the markers
-// as labelled vertical lines, the two cursors, the line under the mouse and
-// the rubber band of a zoom to a range. Redrawn alone when only these move.
-class ReviewOverlay : public QCPLayerable
+// What lies over a review's traces: the markers as labelled vertical lines,
+// the two cursors, the line under the mouse and the rubber band of a zoom to
+// a range. Painted over the plot's buffers each time the plot widget paints,
+// so that a moving cursor costs a few lines, not a redraw.
+class ReviewOverlay
 {
-    Q_OBJECT
-
 public:
-    ReviewOverlay(ReviewPlot* plot, const QString& layer);
+    explicit ReviewOverlay(ReviewPlot* plot) : _p_plot(plot) {}
 
-protected:
-    void applyDefaultAntialiasingHint(QCPPainter* painter) const override;
-    void draw(QCPPainter* painter) override;
+    void paint(QPainter* painter);
 
 private:
-    void drawMarkers(QCPPainter* painter, const QRect& area);
-    void drawLabel(QCPPainter* painter, double x, int top, const QString& text, const QColor& colour,
-                   int maxWidth);
+    void paintMarkers(QPainter* painter, const QRect& area);
+    void paintLabel(QPainter* painter, double x, int top, const QString& text, const QColor& colour,
+                    int maxWidth);
 
     ReviewPlot* _p_plot;
 };

@@ -1,6 +1,7 @@
 #include "kvrl_reviewplot.h"
 
 #include "kvrl_configuration.h"
+#include "kvrl_imagepaintbuffer.h"
 #include "kvrl_reviewoverlay.h"
 #include "kvrl_reviewticker.h"
 #include "kvrl_reviewtraces.h"
@@ -16,7 +17,6 @@ namespace
 {
 
 const QString tracesLayer = QStringLiteral("traces");
-const QString overlayLayer = QStringLiteral("overlay");
 // Share of the visible extremes' span added above and below them.
 constexpr double rangeMargin = 0.05;
 // A press that moves less than this is a click.
@@ -28,6 +28,23 @@ bool usableGain(float gain)
 {
     return std::isfinite(gain) && gain > 0.0f;
 }
+
+// The whole plot's background, white, as the first thing in the first paint buffer: that buffer is then
+// opaque and goes to the screen as a copy.
+class OpaqueBackground : public QCPLayerable
+{
+public:
+    explicit OpaqueBackground(QCustomPlot* plot) : QCPLayerable(plot, QStringLiteral("background")) {}
+
+protected:
+    void applyDefaultAntialiasingHint(QCPPainter* painter) const override { painter->setAntialiasing(false); }
+    void draw(QCPPainter* painter) override
+    {
+        painter->setCompositionMode(QPainter::CompositionMode_Source);
+        painter->fillRect(mParentPlot->viewport(), Qt::white);
+        painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+};
 
 } // namespace
 
@@ -41,13 +58,22 @@ ReviewPlot::ReviewPlot(QWidget* parent) : QCustomPlot(parent)
     plotLayout()->setRowSpacing(2);
     _p_margins = new QCPMarginGroup(this);
     _p_ticker.reset(new ReviewTimeTicker);
-    // Three paint buffers: the frame (background, grid, axes), the traces
-    // above it, clipped to their rows, and the overlay.
-    addLayer(tracesLayer, layer(QStringLiteral("legend")), QCustomPlot::limAbove);
+    // Two paint buffers: the frame (background, grid, axes) and the traces
+    // above it, clipped to their rows. The overlay is painted over both.
+    // Last of all layers: a logical layer after a buffered one would take a
+    // third buffer.
+    addLayer(tracesLayer, layer(QStringLiteral("overlay")), QCustomPlot::limAbove);
     layer(tracesLayer)->setMode(QCPLayer::lmBuffered);
-    layer(overlayLayer)->setMode(QCPLayer::lmBuffered);
+    layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
+    new OpaqueBackground(this);
     _p_traces = new ReviewTraces(this, tracesLayer);
-    _p_overlay = new ReviewOverlay(this, overlayLayer);
+    // The two buffers as images: the frame's opaque, the traces' written to directly.
+    mPaintBuffers.clear();
+    mPaintBuffers.append(QSharedPointer<QCPAbstractPaintBuffer>(
+        new ImagePaintBuffer(viewport().size(), bufferDevicePixelRatio(), true)));
+    mPaintBuffers.append(QSharedPointer<QCPAbstractPaintBuffer>(
+        new ImagePaintBuffer(viewport().size(), bufferDevicePixelRatio(), false)));
+    _p_overlay = std::make_unique<ReviewOverlay>(this);
     QLocale numbers = QLocale::c();
     numbers.setNumberOptions(QLocale::OmitGroupSeparator);
     setLocale(numbers);
@@ -94,6 +120,7 @@ void ReviewPlot::setIndex(const RecordingIndex* index)
         _channels.push_back(channel);
     }
     buildRows();
+    _layoutDirty = true;
     _view.setLength(static_cast<double>(index->endTick()));
     _view.fitAll();
 }
@@ -151,6 +178,7 @@ bool ReviewPlot::setChannelVisible(int channel, bool visible)
             plotLayout()->addElement(row++, 0, c.p_rect);
     }
     updateTimeAxes();
+    _layoutDirty = true;
     redraw();
     emit channelsChanged();
     return true;
@@ -327,8 +355,13 @@ bool ReviewPlot::updateData()
 {
     if (!_p_index || _channels.empty())
         return false;
-    // The rows' geometry for the current size and labels.
-    updateLayout();
+    // The rows' geometry for a new size or new rows; otherwise the last
+    // replot's layout holds.
+    if (_layoutDirty)
+    {
+        updateLayout();
+        _layoutDirty = false;
+    }
     updateValueLabels();
     _view.setWidth(areaWidth());
     _view.setLength(static_cast<double>(_p_index->endTick()));
@@ -437,7 +470,28 @@ void ReviewPlot::redrawTraces()
 
 void ReviewPlot::redrawOverlay()
 {
-    layer(overlayLayer)->replot();
+    update();
+}
+
+void ReviewPlot::paintEvent(QPaintEvent* event)
+{
+    // A window moved to a screen of another pixel ratio needs new buffers.
+    if (!qFuzzyCompare(bufferDevicePixelRatio(), devicePixelRatioF()) || mPaintBuffers.isEmpty())
+    {
+        QCustomPlot::paintEvent(event);
+        return;
+    }
+    // The buffers as QCustomPlot would paint them, but the first one is opaque (its background) and is
+    // copied, and the traces' buffer is blended only where the rows are.
+    QCPPainter painter(this);
+    if (!painter.isActive())
+        return;
+    mPaintBuffers.front()->draw(&painter);
+    painter.setClipRect(visibleArea());
+    for (int i = 1; i < mPaintBuffers.size(); ++i)
+        mPaintBuffers.at(i)->draw(&painter);
+    painter.setClipping(false);
+    _p_overlay->paint(&painter);
 }
 
 void ReviewPlot::showRange(double begin, double end)
@@ -485,6 +539,7 @@ void ReviewPlot::toEnd()
 void ReviewPlot::resizeEvent(QResizeEvent* event)
 {
     QCustomPlot::resizeEvent(event);
+    _layoutDirty = true;
     redraw();
 }
 

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace kvrl
@@ -141,6 +142,7 @@ signals:
     void channelsChanged();
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -165,8 +167,9 @@ private:
     QCPMarginGroup* _p_margins = nullptr;
     QSharedPointer<ReviewTimeTicker> _p_ticker;
     ReviewTraces* _p_traces = nullptr;
-    ReviewOverlay* _p_overlay = nullptr;
+    std::unique_ptr<ReviewOverlay> _p_overlay;
     bool _pointMode = false;
+    bool _layoutDirty = true;
     RecordingIndex::tColumns _columns;
     RecordingIndex::tPoints _points;
     std::vector<RecordingTimeline::tBreak> _breaks;

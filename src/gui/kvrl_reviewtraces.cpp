@@ -3,6 +3,11 @@
 #include "kvrl_reviewplot.h"
 
 #include <algorithm>
+#include <cmath>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace kvrl
 {
@@ -16,6 +21,34 @@ const QColor breakFill(220, 40, 40, 45);
 const QColor breakLine(200, 30, 30);
 // From this many pixels per sample on, each sample is drawn as a point.
 constexpr double pointPixels = 4.0;
+
+// Row y of the image gets the colour of every pixel column whose run of rows holds y.
+void fillRow(uint32_t* row, int y, const int* tops, const int* bottoms, const uint32_t* colours, int width)
+{
+    int px = 0;
+#ifdef __SSE2__
+    // Four columns at a time: the run's test as a mask, the colour where it holds.
+    const __m128i at = _mm_set1_epi32(y);
+    for (; px + 4 <= width; px += 4)
+    {
+        const __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tops + px));
+        const __m128i bottom = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottoms + px));
+        const __m128i outside = _mm_or_si128(_mm_cmpgt_epi32(top, at), _mm_cmpgt_epi32(at, bottom));
+        if (_mm_movemask_epi8(outside) == 0xffff)
+            continue;
+        const __m128i colour = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours + px));
+        auto* target = reinterpret_cast<__m128i*>(row + px);
+        const __m128i old = _mm_loadu_si128(target);
+        _mm_storeu_si128(target,
+                         _mm_or_si128(_mm_and_si128(outside, old), _mm_andnot_si128(outside, colour)));
+    }
+#endif
+    for (; px < width; ++px)
+    {
+        if (tops[px] <= y && y <= bottoms[px])
+            row[px] = colours[px];
+    }
+}
 
 } // namespace
 
@@ -32,6 +65,41 @@ void ReviewTraces::draw(QCPPainter* painter)
 {
     if (!_p_plot->index())
         return;
+    const QRect all = _p_plot->visibleArea();
+    if (all.isEmpty())
+        return;
+    if (!_p_plot->pointMode())
+    {
+        // Straight into the layer's image when its painter paints one, else into an image of our own.
+        QPaintDevice* device = painter->device();
+        QImage* target =
+            device && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
+        const double ratio = device ? device->devicePixelRatioF() : 1.0;
+        QPoint origin(0, 0);
+        if (!target)
+        {
+            const QSize size(static_cast<int>(std::ceil(all.width() * ratio)),
+                             static_cast<int>(std::ceil(all.height() * ratio)));
+            if (_image.size() != size)
+                _image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+            _image.fill(Qt::transparent);
+            _image.setDevicePixelRatio(ratio);
+            target = &_image;
+            origin = all.topLeft();
+        }
+        for (int k = 0; k < _p_plot->channelCount(); ++k)
+        {
+            if (_p_plot->channel(k).visible)
+                drawColumns(*target, k, _p_plot->channelArea(k), origin, ratio);
+        }
+        if (target == &_image)
+        {
+            // The layer is clear where the rows are: a copy, no blending.
+            painter->setCompositionMode(QPainter::CompositionMode_Source);
+            painter->drawImage(all.topLeft(), _image);
+            painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
+    }
     for (int k = 0; k < _p_plot->channelCount(); ++k)
     {
         if (!_p_plot->channel(k).visible)
@@ -44,8 +112,6 @@ void ReviewTraces::draw(QCPPainter* painter)
         drawBreaks(painter, area);
         if (_p_plot->pointMode())
             drawPoints(painter, k, area);
-        else
-            drawColumns(painter, k, area);
         painter->restore();
     }
 }
@@ -78,20 +144,33 @@ void ReviewTraces::drawBreaks(QCPPainter* painter, const QRect& area)
     }
 }
 
-void ReviewTraces::drawColumns(QCPPainter* painter, int channel, const QRect& area)
+void ReviewTraces::drawColumns(QImage& image, int channel, const QRect& area, const QPoint& origin,
+                               double ratio)
 {
     const RecordingIndex::tColumns& columns = _p_plot->columns();
-    if (columns.width < 1 || columns.channels == 0)
+    if (columns.width < 1 || columns.channels == 0 || area.width() < 1 || area.height() < 1)
         return;
     const ReviewPlot::tChannel& c = _p_plot->channel(channel);
     QCPAxis* valueAxis = c.p_rect->axis(QCPAxis::atLeft);
-    // One offset and one factor from a converter value to its pixel row.
-    const double origin = valueAxis->coordToPixel(c.offset);
-    const double perCount = valueAxis->coordToPixel(c.offset + c.slope) - origin;
-    // The columns were made for the area's width; should the margins have moved since, they are spread.
-    const double step = static_cast<double>(area.width()) / columns.width;
-    _exact.clear();
-    _provisional.clear();
+    // One offset and one factor from a converter value to its row in the image.
+    const double origin0 = (valueAxis->coordToPixel(c.offset) - origin.y()) * ratio;
+    const double perCount = (valueAxis->coordToPixel(c.offset + c.slope) - origin.y()) * ratio - origin0;
+    // The rows of this channel in the image, and the columns' device pixels (the columns were made for the
+    // area's width; should the margins have moved since, they are spread).
+    const int firstRow = std::max(0, static_cast<int>(std::floor((area.top() - origin.y()) * ratio)));
+    const int lastRow = std::min(image.height() - 1,
+                                 static_cast<int>(std::ceil((area.bottom() + 1 - origin.y()) * ratio)) - 1);
+    const double step = static_cast<double>(area.width()) * ratio / columns.width;
+    const double left = (area.left() - origin.x()) * ratio;
+    const uint32_t colours[3] = {0, qPremultiply(traceColour.rgba()), qPremultiply(provisionalColour.rgba())};
+    // Per device pixel column its run of rows and colour; then the rows are
+    // written one after the other, which is what the memory likes.
+    const int width = image.width();
+    _top.assign(static_cast<size_t>(width), 1);
+    _bottom.assign(static_cast<size_t>(width), 0);
+    _colour.assign(static_cast<size_t>(width), 0);
+    int lowest = lastRow;
+    int highest = firstRow;
     bool joined = false;
     double previousTop = 0.0;
     double previousBottom = 0.0;
@@ -105,8 +184,8 @@ void ReviewTraces::drawColumns(QCPPainter* painter, int channel, const QRect& ar
         }
         const SummaryPyramid::tRange& range =
             columns.ranges[static_cast<size_t>(x) * columns.channels + static_cast<size_t>(channel)];
-        const double a = origin + perCount * static_cast<double>(range.min >> 8);
-        const double b = origin + perCount * static_cast<double>(range.max >> 8);
+        const double a = origin0 + perCount * static_cast<double>(range.min >> 8);
+        const double b = origin0 + perCount * static_cast<double>(range.max >> 8);
         double top = std::min(a, b);
         double bottom = std::max(a, b);
         // Joined to the column before, so that a steep trace has no holes.
@@ -118,21 +197,28 @@ void ReviewTraces::drawColumns(QCPPainter* painter, int channel, const QRect& ar
         previousTop = std::min(a, b);
         previousBottom = std::max(a, b);
         joined = true;
-        const double px = area.left() + (x + 0.5) * step;
-        const QLineF segment(px, top, px, std::max(bottom, top + 1.0));
-        (state == RecordingIndex::ColumnExact ? _exact : _provisional).append(segment);
+        const int y0 = std::clamp(static_cast<int>(std::floor(top)), firstRow, lastRow + 1);
+        const int y1 = std::clamp(static_cast<int>(std::floor(bottom)), firstRow - 1, lastRow);
+        if (y1 < y0)
+            continue;
+        lowest = std::min(lowest, y0);
+        highest = std::max(highest, y1);
+        const int x0 = std::max(0, static_cast<int>(left + x * step));
+        const int x1 = std::min(width, std::max(x0 + 1, static_cast<int>(left + (x + 1) * step)));
+        for (int px = x0; px < x1; ++px)
+        {
+            _top[static_cast<size_t>(px)] = y0;
+            _bottom[static_cast<size_t>(px)] = y1;
+            _colour[static_cast<size_t>(px)] = colours[state];
+        }
     }
-    painter->setAntialiasing(false);
-    if (!_provisional.isEmpty())
-    {
-        painter->setPen(QPen(provisionalColour, 0));
-        painter->drawLines(_provisional);
-    }
-    if (!_exact.isEmpty())
-    {
-        painter->setPen(QPen(traceColour, 0));
-        painter->drawLines(_exact);
-    }
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const int* tops = _top.data();
+    const int* bottoms = _bottom.data();
+    const uint32_t* colour = _colour.data();
+    for (int y = lowest; y <= highest; ++y)
+        fillRow(reinterpret_cast<uint32_t*>(bits + y * stride), y, tops, bottoms, colour, width);
 }
 
 void ReviewTraces::drawPoints(QCPPainter* painter, int channel, const QRect& area)
@@ -147,7 +233,8 @@ void ReviewTraces::drawPoints(QCPPainter* painter, int channel, const QRect& are
     const double perCount = valueAxis->coordToPixel(c.offset + c.slope) - origin;
     const double pixelsPerTick = 1.0 / _p_plot->view().ticksPerPixel();
     painter->setAntialiasing(true);
-    painter->setPen(QPen(traceColour, 1.2));
+    // A cosmetic pen: the painter's quick path for smooth lines.
+    painter->setPen(QPen(traceColour, 0));
     painter->setBrush(Qt::NoBrush);
     auto pointAt = [&](size_t i)
     {
@@ -171,17 +258,20 @@ void ReviewTraces::drawPoints(QCPPainter* painter, int channel, const QRect& are
         painter->drawPoint(_polyline.front());
     if (pixelsPerTick < pointPixels)
         return;
-    // Each sample a point.
-    const double size = pixelsPerTick >= 12.0 ? 6.0 : 4.0;
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(traceColour);
+    // Each sample a point: a small square.
+    const double size = pixelsPerTick >= 12.0 ? 5.0 : 3.0;
+    _dots.clear();
     for (size_t i = 0; i < count; ++i)
     {
         const QPointF p = pointAt(i);
         if (p.x() < area.left() - size || p.x() > area.right() + size)
             continue;
-        painter->drawEllipse(p, size / 2, size / 2);
+        _dots.append(QRectF(std::round(p.x() - size / 2), std::round(p.y() - size / 2), size, size));
     }
+    painter->setAntialiasing(false);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(traceColour);
+    painter->drawRects(_dots.constData(), _dots.size());
 }
 
 } // namespace kvrl
