@@ -208,10 +208,9 @@ void settle()
 }
 
 // The review window: first overview, redraws at several zooms, private memory.
-void benchWindow(const std::string& path, double bytes)
+void benchWindow(const std::string& path, double bytes, double before)
 {
     settle();
-    const double before = anonymousMB();
     const auto opened = std::chrono::steady_clock::now();
     ReviewWindow* window = ReviewWindow::open(QString::fromStdString(path), nullptr);
     if (!window)
@@ -302,7 +301,7 @@ void benchWindow(const std::string& path, double bytes)
     settle();
 }
 
-void benchFile(const std::string& path)
+void benchFile(const std::string& path, double baseline)
 {
     const double bytes = static_cast<double>(std::filesystem::file_size(path));
     std::printf("\n%s: %.1f MB\n", path.c_str(), bytes / 1e6);
@@ -314,7 +313,7 @@ void benchFile(const std::string& path)
     std::printf("  summary pass                 %8.3f s  %6.2f GB/s  (%.2f x cat's time), summary %.1f MB "
                 "(%.2f %% of the file)\n",
                 build, bytes / build / 1e9, build / cat, memory / 1e6, 100.0 * memory / bytes);
-    benchWindow(path, bytes);
+    benchWindow(path, bytes, baseline);
 }
 
 } // namespace
@@ -322,11 +321,15 @@ void benchFile(const std::string& path)
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    // The program's own private memory, before any recording: the figure for every file is measured
+    // against it (a later file's would profit from what an earlier one left to the allocator).
+    settle();
+    const double baseline = anonymousMB();
     std::vector<std::string> files = {record(3600)};
     if (flag("KVRL_BENCH_DAY"))
         files.push_back(record(24 * 3600));
     for (const std::string& path : files)
-        benchFile(path);
+        benchFile(path, baseline);
     if (!flag("KVRL_BENCH_KEEP"))
     {
         for (const std::string& path : files)

@@ -30,6 +30,9 @@ namespace
 {
 
 constexpr int progressInterval = 100;
+// Until the preview is in, the window looks for it more often: the first
+// overview comes from it.
+constexpr int previewInterval = 10;
 constexpr int followInterval = 500;
 // The overview strip is drawn anew at most this often while the summary grows.
 constexpr int overviewInterval = 250;
@@ -332,7 +335,8 @@ void ReviewWindow::startViewing()
     retranslate();
     _p_progress->setValue(0);
     _p_progress->show();
-    _p_progressTimer->start();
+    _overviewFromPreview = false;
+    _p_progressTimer->start(previewInterval);
     _p_followTimer->start();
     onTimerProgress();
 }
@@ -352,8 +356,16 @@ void ReviewWindow::onTimerProgress()
     const bool done = _index.isBuilt();
     if (done && _wasBuilt)
         return;
+    const bool previewArrived = !_overviewFromPreview && _index.hasPreview();
+    if (previewArrived)
+    {
+        _overviewFromPreview = true;
+        _p_progressTimer->setInterval(progressInterval);
+    }
+    else if (!_index.hasPreview())
+        return;
     _p_plot->redrawTraces();
-    if (done || _sinceOverview.elapsed() >= overviewInterval)
+    if (done || previewArrived || _sinceOverview.elapsed() >= overviewInterval)
     {
         _p_overview->refresh();
         _sinceOverview.restart();
@@ -378,7 +390,7 @@ void ReviewWindow::onTimerFollow()
         _grew = true;
         _sinceGrowth.start();
         _wasBuilt = false;
-        _p_progressTimer->start();
+        _p_progressTimer->start(progressInterval);
     }
     // Markers appended by the live recording.
     loadMarkers();

@@ -151,6 +151,7 @@ private:
     QElapsedTimer _sinceGrowth;
     bool _grew = false;
     bool _wasBuilt = false;
+    bool _overviewFromPreview = false;
     int64_t _startSeconds = 0;
     bool _startKnown = false;
     uint32_t _firstIndex = 0;
