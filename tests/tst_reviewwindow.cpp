@@ -22,7 +22,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTextBrowser>
 #include <QtTest>
 
 #include <memory>
@@ -224,7 +223,7 @@ void TestReviewWindow::opensEachKindOfFile()
     auto* breakTable = window->findChild<QTableWidget*>(QStringLiteral("reviewBreakTable"));
     QCOMPARE(quint64(breakTable->rowCount()), breaks);
     // The header summary names what the file says.
-    const QString header = window->findChild<QTextBrowser*>(QStringLiteral("reviewHeader"))->toPlainText();
+    const QString header = window->findChild<QLabel*>(QStringLiteral("reviewHeader"))->text();
     QVERIFY2(header.contains(QString::fromStdString(setup.name.empty() ? "logged" : setup.name)),
              qPrintable(header));
     QVERIFY(header.contains(kind == Download ? QStringLiteral("ZQ,LOG8,7,2.1")

@@ -23,7 +23,6 @@ class QPushButton;
 class QTabWidget;
 class QTableWidget;
 class QTableWidgetItem;
-class QTextBrowser;
 class QTimer;
 
 namespace kvrl
@@ -169,7 +168,7 @@ private:
     QLabel* _p_barText = nullptr;
     QPushButton* _p_barRepair = nullptr;
     QTabWidget* _p_tabs = nullptr;
-    QTextBrowser* _p_header = nullptr;
+    QLabel* _p_header = nullptr;
     QWidget* _p_channelPanel = nullptr;
     struct tChannelRow
     {

@@ -14,7 +14,6 @@
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTextBrowser>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -58,9 +57,17 @@ QString valueText(double value, double perCount)
 
 void ReviewWindow::setupPanels()
 {
-    _p_header = new QTextBrowser(_p_tabs);
+    auto* headerScroll = new QScrollArea(_p_tabs);
+    headerScroll->setWidgetResizable(true);
+    _p_header = new QLabel(headerScroll);
     _p_header->setObjectName(QStringLiteral("reviewHeader"));
-    _p_tabs->addTab(_p_header, QString());
+    _p_header->setWordWrap(true);
+    _p_header->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    _p_header->setTextFormat(Qt::RichText);
+    _p_header->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    _p_header->setMargin(6);
+    headerScroll->setWidget(_p_header);
+    _p_tabs->addTab(headerScroll, QString());
 
     auto* channelScroll = new QScrollArea(_p_tabs);
     channelScroll->setWidgetResizable(true);
@@ -180,7 +187,7 @@ void ReviewWindow::fillHeaderSummary()
         html += QStringLiteral("<br><br>");
     }
     html += QStringLiteral("</p>");
-    _p_header->setHtml(html);
+    _p_header->setText(html);
 }
 
 void ReviewWindow::buildChannelPanel()
