@@ -320,11 +320,13 @@ void RecordingIndex::points(const ViewRange& view, tPoints& out) const
     if (!_p_timeline)
         return;
     const uint64_t known = _map.frameCount();
-    // One frame beyond each edge, so that the lines run out of the view.
-    uint64_t first = frameAtOrAfterLocked(view.begin());
+    // A frame's point is in the middle of its tick. The frames whose points
+    // are in the view, and one beyond each edge, so that the lines run out of
+    // the view.
+    uint64_t first = frameAtOrAfterLocked(view.begin() - 0.5);
     if (first > 0)
         --first;
-    uint64_t last = frameAtOrAfterLocked(view.end());
+    uint64_t last = frameAtOrAfterLocked(view.end() - 0.5);
     if (last < known)
         ++last;
     out.firstFrame = first;
