@@ -8,7 +8,9 @@
 #include "kvrl_markerfile.h"
 #include "kvrl_modaldriver.h"
 #include "kvrl_rawfilecheck.h"
+#include "kvrl_dialogprogress.h"
 #include "kvrl_recording.h"
+#include "kvrl_reviewexportjob.h"
 #include "kvrl_reviewoverview.h"
 #include "kvrl_reviewplot.h"
 #include "kvrl_reviewwindow.h"
@@ -20,6 +22,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QtTest>
@@ -118,6 +121,7 @@ private slots:
     void cursorsShowValuesAndDifferences();
     void channelsHideAndTakeTheirOwnRange();
     void zoomPanAndKeys();
+    void exportJobShowsProgressAndCancels();
 };
 
 void TestReviewWindow::init()
@@ -638,6 +642,61 @@ void TestReviewWindow::zoomPanAndKeys()
         QCOMPARE(points.ticks[i], double(points.firstFrame + i));
     QVERIFY(points.ticks.front() < view.begin() + 1.0);
     QVERIFY(points.ticks.back() >= view.end() - 1.0);
+}
+
+// A quick export shows no window; a long one shows the progress window, whose button cancels it; a failed
+// one reports its reason.
+void TestReviewWindow::exportJobShowsProgressAndCancels()
+{
+    bool cancelled = true;
+    std::string error;
+    QVERIFY(ReviewExportJob::run(
+        nullptr, QStringLiteral("quick"),
+        [](const ReviewExportJob::tReport& report, std::string&) { return report(1, 1); }, cancelled, error));
+    QVERIFY(!cancelled);
+
+    QVERIFY(!ReviewExportJob::run(
+        nullptr, QStringLiteral("failing"),
+        [](const ReviewExportJob::tReport&, std::string& reason)
+        {
+            reason = "disk full";
+            return false;
+        },
+        cancelled, error));
+    QVERIFY(!cancelled);
+    QCOMPARE(error, std::string("disk full"));
+
+    // Goes on until it is told to stop.
+    std::atomic<uint64_t> reports{0};
+    int shownProgress = -1;
+    _driver.letStay("kvrl::DialogProgress",
+                    [&](QWidget* modal)
+                    {
+                        auto* dialog = static_cast<DialogProgress*>(modal);
+                        QTRY_VERIFY(reports.load() > 10);
+                        QCOMPARE(dialog->text(), QStringLiteral("long"));
+                        QTRY_COMPARE(modal->findChild<QProgressBar*>()->value(), 50);
+                        shownProgress = modal->findChild<QProgressBar*>()->value();
+                        dialog->accept(); // its button
+                    });
+    QVERIFY(!ReviewExportJob::run(
+        nullptr, QStringLiteral("long"),
+        [&](const ReviewExportJob::tReport& report, std::string& reason)
+        {
+            for (;;)
+            {
+                ++reports;
+                if (!report(50, 100))
+                {
+                    reason = "cancelled";
+                    return false;
+                }
+                QThread::msleep(2);
+            }
+        },
+        cancelled, error));
+    QVERIFY(cancelled);
+    QCOMPARE(shownProgress, 50);
 }
 
 KVRL_GUITEST_MAIN(TestReviewWindow)
