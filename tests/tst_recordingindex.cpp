@@ -283,10 +283,23 @@ void TestRecordingIndex::followsAGrowingFileAndStopsWhenItShrinks()
     QVERIFY(index.check().gaps == 0);
 
     f.close();
-    QVERIFY(f.resize(f.size() - 36 * 10));
+    QVERIFY(f.resize(f.size() - 16 * 10)); // ten frames of three channels
     QCOMPARE(index.refresh(), uint64_t(0));
     QVERIFY(index.map().shrunk());
-    QCOMPARE(index.knownFrames(), uint64_t(101000));
+    // Nothing past the new end is read again: a view of everything stops there.
+    QCOMPARE(index.knownFrames(), uint64_t(100990));
+    QCOMPARE(index.endTick(), int64_t(100990));
+    ViewRange view;
+    view.setWidth(500);
+    view.setLength(static_cast<double>(index.endTick()));
+    view.fitAll();
+    RecordingIndex::tColumns columns;
+    index.columns(view, columns);
+    QCOMPARE(columns.states.back(), RecordingIndex::ColumnExact);
+    view.setRange(100980.0, 101000.0);
+    RecordingIndex::tPoints points;
+    index.points(view, points);
+    QCOMPARE(points.firstFrame + points.ticks.size(), uint64_t(100990));
 }
 
 QTEST_GUILESS_MAIN(TestRecordingIndex)

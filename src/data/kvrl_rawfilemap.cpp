@@ -155,9 +155,12 @@ uint64_t RawFileMap::refresh()
     const uint64_t known = fileSize();
     if (size < known)
     {
-        // The frames already handed out may be gone: stop here rather than
-        // read what is no longer there.
+        // The frames past the new end are gone: nothing reads them from now
+        // on, and the file is no longer followed.
         _shrunk = true;
+        const uint64_t frames = size > bodyOffset() ? (size - bodyOffset()) / frameBytes() : 0;
+        _frames.store(std::min(frames, frameCount()), std::memory_order_release);
+        _fileSize.store(size, std::memory_order_release);
         appLog.select(Log::Warning) << "raw data file " << _path << " got shorter (" << known << " -> "
                                     << size << " bytes); no longer followed" << std::endl;
         return 0;

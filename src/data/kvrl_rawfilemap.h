@@ -73,8 +73,9 @@ public:
 
     // Looks at the file's size again and maps the frames added since. Returns
     // the number of new whole frames; 0 when nothing was added. A file that
-    // got shorter is not followed (shrunk() tells), and neither is one whose
-    // mapping cannot be extended (errorText() says why).
+    // got shorter is not followed (shrunk() tells): its frame count drops to
+    // what is left, so that nothing past the new end is read, and the file is
+    // not looked at again. Neither is one whose mapping cannot be extended.
     uint64_t refresh();
     bool shrunk() const { return _shrunk; }
 

@@ -147,12 +147,12 @@ int64_t RecordingIndex::tickOfLocked(uint64_t frame) const
 
 uint64_t RecordingIndex::frameAtOrAfterLocked(double tick) const
 {
-    const double scannedEnd = static_cast<double>(_p_timeline->endTick());
-    if (tick < scannedEnd)
-        return _p_timeline->frameAtOrAfter(tick);
     const uint64_t known = _map.frameCount();
-    const double beyond = std::ceil(tick - scannedEnd);
     const uint64_t scanned = _p_timeline->frames();
+    const double scannedEnd = static_cast<double>(_p_timeline->endTick());
+    if (tick < scannedEnd || known <= scanned)
+        return std::min(known, _p_timeline->frameAtOrAfter(tick));
+    const double beyond = std::ceil(tick - scannedEnd);
     if (beyond >= static_cast<double>(known - scanned))
         return known;
     return scanned + static_cast<uint64_t>(beyond);
@@ -163,7 +163,14 @@ int64_t RecordingIndex::endTick() const
     std::lock_guard<std::mutex> lock(_mutex);
     if (!_p_timeline)
         return 0;
-    return _p_timeline->endTick() + static_cast<int64_t>(_map.frameCount() - _p_timeline->frames());
+    const uint64_t known = _map.frameCount();
+    const uint64_t scanned = _p_timeline->frames();
+    if (known == 0)
+        return 0;
+    // A file that got shorter ends with its last frame left.
+    if (known <= scanned)
+        return _p_timeline->tickOf(known - 1) + 1;
+    return _p_timeline->endTick() + static_cast<int64_t>(known - scanned);
 }
 
 int64_t RecordingIndex::tickOf(uint64_t frame) const
@@ -267,15 +274,17 @@ void RecordingIndex::columnsLocked(const ViewRange& view, tColumns& out) const
     if (!_p_pyramid)
         return;
 
+    // Frames past the end of a file that got shorter are not read.
+    const uint64_t known = _map.frameCount();
     std::vector<uint64_t> bounds(static_cast<size_t>(width) + 1);
     for (int c = 0; c <= width; ++c)
-        bounds[static_cast<size_t>(c)] = frameAtOrAfterLocked(view.tickAt(c));
+        bounds[static_cast<size_t>(c)] = std::min(known, frameAtOrAfterLocked(view.tickAt(c)));
 
     // A bucket at most half a column wide: a column draws from a few buckets,
     // and the buckets at its edges reach at most that far into the next.
     const int level = _p_pyramid->levelFor(view.ticksPerPixel() / 2.0);
     out.level = level;
-    const uint64_t built = _built.load(std::memory_order_acquire);
+    const uint64_t built = std::min(known, _built.load(std::memory_order_acquire));
     const uint32_t frameWords = _map.frameWords();
     for (int c = 0; c < width; ++c)
     {
@@ -323,10 +332,10 @@ void RecordingIndex::points(const ViewRange& view, tPoints& out) const
     // A frame's point is in the middle of its tick. The frames whose points
     // are in the view, and one beyond each edge, so that the lines run out of
     // the view.
-    uint64_t first = frameAtOrAfterLocked(view.begin() - 0.5);
+    uint64_t first = std::min(known, frameAtOrAfterLocked(view.begin() - 0.5));
     if (first > 0)
         --first;
-    uint64_t last = frameAtOrAfterLocked(view.end() - 0.5);
+    uint64_t last = std::min(known, frameAtOrAfterLocked(view.end() - 0.5));
     if (last < known)
         ++last;
     out.firstFrame = first;

@@ -94,7 +94,8 @@ public:
     // Frames of the file as far as it is mapped, and those summarised.
     uint64_t knownFrames() const { return _map.frameCount(); }
     uint64_t builtFrames() const { return _built.load(std::memory_order_acquire); }
-    bool isBuilt() const { return builtFrames() == knownFrames() && _previewReady.load(); }
+    // A file that got shorter has fewer frames than were summarised.
+    bool isBuilt() const { return builtFrames() >= knownFrames() && _previewReady.load(); }
     bool hasPreview() const { return _previewReady.load(std::memory_order_acquire); }
 
     // Follows a growing file; returns the new frames (see RawFileMap).
