@@ -14,6 +14,8 @@
 class QAction;
 class QCloseEvent;
 class QDialog;
+class QDragEnterEvent;
+class QDropEvent;
 class QLCDNumber;
 class QResizeEvent;
 class QSettings;
@@ -29,6 +31,7 @@ namespace kvrl
 
 class CallbackSampleReceiver;
 class DataStorage;
+class RecordingReviews;
 class DialogSettings;
 class ScopeWidget;
 
@@ -82,9 +85,18 @@ public:
     const QList<ScopeWidget*>& scopeViews() const { return _scopeViews; }
     const DataStorage* recorder() const { return _p_recorder; }
 
+    // Files named on the command line or dropped on the window: recordings open in review windows of their
+    // own, a project file opens as the project.
+    void openFiles(const QStringList& paths);
+    RecordingReviews* reviews() const { return _p_reviews; }
+    // Whether the program itself writes this recording right now (the live recorder).
+    bool writesRecording(const QString& path) const;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
     // The file choosers the project operations ask; an empty result means the user cancelled.
     virtual QString askOpenFileName(const QString& caption, const QString& filter);
@@ -191,6 +203,7 @@ private:
     SmartPtr<Configuration> _configuration;
     QList<ScopeWidget*> _scopeViews;
     DataStorage* _p_recorder = nullptr;
+    RecordingReviews* _p_reviews = nullptr;          // a Qt child
     QList<CallbackSampleReceiver*> _sampleReceivers; // not owned
     uint64_t _framesLostShown = 0;                   // the stream's loss count last reported
     uint64_t _framesLostAtRecordingStart = 0;
