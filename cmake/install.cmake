@@ -1,7 +1,8 @@
 # Installation and the Debian package. "cmake --install build" puts the
 # program, the raw data file tool and the virtual device into bin/, the
-# library they share into a private folder lib/kavrel/ (found through the
-# programs' RUNPATH), and the desktop entry, the MIME types of project and raw
+# libraries of the program's layers into a private folder lib/kavrel/ (found
+# through the programs' RUNPATH, and by each other through their own), and
+# the desktop entry, the MIME types of project and raw
 # data files, the icon in the hicolor theme and the AppStream metainfo into
 # share/. "cpack" in the build directory makes the Debian package from the
 # same rules (tools/package.sh builds, checks and tries it).
@@ -19,9 +20,11 @@ set(KVRL_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/kavrel)
 set(KVRL_INSTALLED_PROGRAMS kavrel kavrel-zdf kavrel-virtual-device)
 set_target_properties(${KVRL_INSTALLED_PROGRAMS} PROPERTIES INSTALL_RPATH "$ORIGIN/../${KVRL_PRIVATE_LIBDIR}")
 install(TARGETS ${KVRL_INSTALLED_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The library has no stable interface for others: it is private to the
-# programs and carries no version.
-install(TARGETS kavrel_lib LIBRARY DESTINATION ${KVRL_PRIVATE_LIBDIR} NAMELINK_SKIP)
+# The libraries have no stable interface for others: they are private to the
+# programs and carry no version. The virtual device is a static library of
+# its own program; kavrel does not link it.
+set(KVRL_PRIVATE_LIBRARIES kavrel_base kavrel_data kavrel_protocol kavrel_device kavrel_gui kavrel_app)
+install(TARGETS ${KVRL_PRIVATE_LIBRARIES} LIBRARY DESTINATION ${KVRL_PRIVATE_LIBDIR} NAMELINK_SKIP)
 
 # The desktop icon in the usual sizes of the hicolor theme, rendered from the
 # same drawing as the window icon, and the drawing itself as the scalable one.

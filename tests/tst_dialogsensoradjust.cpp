@@ -659,6 +659,7 @@ void TestDialogSensorAdjust::measurementMakesTheIdleDeviceSample()
 
     RecordingDialog dialog(nullptr, true);
     dialog.setChannel(window.configuration(), number);
+    dialog.setAcquisition(window.acquisition());
     dialog.show();
     live.device().clearReceived();
     button(&dialog, "pushButtonMeasureRef2")->click();
@@ -702,9 +703,10 @@ void TestDialogSensorAdjust::measurementMakesTheIdleDeviceSample()
         QCOMPARE(indices[i], indices[i - 1] + 1);
     QVERIFY(log.contains(QString("is the mean of %1 samples").arg(indices.size())));
 
-    // A dialog that goes away while it measures leaves the main window and stops the device.
+    // A dialog that goes away while it measures leaves the data path and stops the device.
     auto measuringDialog = std::make_unique<DialogSensorAdjust>(nullptr, true);
     measuringDialog->setChannel(window.configuration(), number);
+    measuringDialog->setAcquisition(window.acquisition());
     measuringDialog->show();
     button(measuringDialog.get(), "pushButtonMeasureRef1")->click();
     QVERIFY(live.hardware().isSampling());

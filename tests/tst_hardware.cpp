@@ -51,6 +51,12 @@ void answerDeviceDialog(int choose, QStringList* labels)
     timer->start(20);
 }
 
+// The port chooser the main window gives the device object: the device selection dialog.
+int askUser(const QList<tPortInfo>& candidates)
+{
+    return devdialog::choosePort(candidates, nullptr);
+}
+
 } // namespace
 
 class TestHardware_ : public QObject
@@ -142,7 +148,7 @@ void TestHardware_::noCandidate()
     TestHardware hardware;
     QSignalSpy connection(&hardware, &Hardware::onHardwareConnectionResult);
     QVERIFY(!hardware.open());
-    QCOMPARE(hardware.state(), int(Hardware::NotAvailable));
+    QCOMPARE(hardware.state(), Hardware::NotAvailable);
     QCOMPARE(hardware.statusText(),
              QStringLiteral("Zelquarin-Hardware wurde nicht gefunden. Überprüfen Sie den Anschluss."));
     QTest::qWait(100);
@@ -159,10 +165,10 @@ void TestHardware_::unopenableCandidate()
     QSignalSpy results(&hardware, &Hardware::onHardwareDeviceResults);
 
     QVERIFY(hardware.open());
-    QCOMPARE(hardware.state(), int(Hardware::Opening));
+    QCOMPARE(hardware.state(), Hardware::Opening);
     QTRY_COMPARE_WITH_TIMEOUT(connection.count(), 1, generousMs);
     QCOMPARE(connection.at(0).at(0).toBool(), false);
-    QCOMPARE(hardware.state(), int(Hardware::PortOpenFailed));
+    QCOMPARE(hardware.state(), Hardware::PortOpenFailed);
     QCOMPARE(results.count(), 0);
 }
 
@@ -236,7 +242,7 @@ void TestHardware_::identification()
     QCOMPARE(result.at(1).toBool(), false);
     QCOMPARE(int(result.at(2).value<Hardware::tDeviceType>()), type);
     QCOMPARE(result.at(3).toString(), typeString);
-    QCOMPARE(hardware.state(), state);
+    QCOMPARE(int(hardware.state()), state);
     QCOMPARE(int(hardware.deviceType()), type);
     QCOMPARE(hardware.deviceTypeString(), typeString);
     QCOMPARE(hardware.isMultiDevice(), multi);
@@ -314,7 +320,7 @@ void TestHardware_::deviceCheck()
     QCOMPARE(results.at(0).at(1).toBool(), reportsLogging);
     QCOMPARE(results.at(0).at(2).value<Hardware::tDeviceType>(), Hardware::DeviceLogger);
     QCOMPARE(results.at(0).at(3).toString(), QStringLiteral("VDX, kx410-8-logger"));
-    QCOMPARE(hardware.state(), state);
+    QCOMPARE(int(hardware.state()), state);
     QCOMPARE(hardware.isLogging(), state == Hardware::Logging);
     QCOMPARE(hardware.hasLoggedData(), loggedData);
     QCOMPARE(device.commands().mid(2), queries);
@@ -334,6 +340,7 @@ void TestHardware_::severalCandidatesAndARememberedPort()
 
     TestHardware hardware;
     hardware.candidates = {missing, device.portInfo()};
+    hardware.setPortChooser(askUser);
     QSignalSpy results(&hardware, &Hardware::onHardwareDeviceResults);
     QStringList labels;
     answerDeviceDialog(1, &labels);
@@ -343,21 +350,21 @@ void TestHardware_::severalCandidatesAndARememberedPort()
              QStringLiteral("FTDI(FT232R USB UART,FT232R USB UART,\r) at /dev/kavrel-no-such-port busy"));
     QCOMPARE(labels.at(1), QStringLiteral("virtual(test device,test device,\r) at ") + device.path());
     QTRY_COMPARE_WITH_TIMEOUT(results.count(), 1, generousMs);
-    QCOMPARE(hardware.state(), int(Hardware::Ready));
+    QCOMPARE(hardware.state(), Hardware::Ready);
     QCOMPARE(hardware.lastPortIndex(), 1);
 
     // Remembered and still listed: taken again without asking.
     LogCapture log;
     QVERIFY(hardware.open());
     QTRY_COMPARE_WITH_TIMEOUT(results.count(), 2, generousMs);
-    QCOMPARE(hardware.state(), int(Hardware::Ready));
+    QCOMPARE(hardware.state(), Hardware::Ready);
     QVERIFY(log.contains(QStringLiteral("[debug]   trying to open the last known device ...")));
 
     // Remembered but the list has shrunk: chosen as if nothing was remembered.
     hardware.candidates = {device.portInfo()};
     QVERIFY(hardware.open());
     QTRY_COMPARE_WITH_TIMEOUT(results.count(), 3, generousMs);
-    QCOMPARE(hardware.state(), int(Hardware::Ready));
+    QCOMPARE(hardware.state(), Hardware::Ready);
     QCOMPARE(hardware.lastPortIndex(), 0);
 }
 
@@ -372,6 +379,7 @@ void TestHardware_::openRunsOnceAtATimeAndTheChoiceHolds()
     missing.portName = QStringLiteral("/dev/kavrel-no-such-port");
     TestHardware hardware;
     hardware.candidates = {missing, device.portInfo()};
+    hardware.setPortChooser(askUser);
     QSignalSpy results(&hardware, &Hardware::onHardwareDeviceResults);
 
     // Every port dialog is answered with the device; the first one also tries a second open meanwhile.
@@ -404,13 +412,13 @@ void TestHardware_::openRunsOnceAtATimeAndTheChoiceHolds()
     QVERIFY(log.contains(QStringLiteral("[warning] the device is being opened already")));
     QTRY_COMPARE_WITH_TIMEOUT(results.count(), 1, generousMs);
     QCOMPARE(results.at(0).at(0).toBool(), true);
-    QCOMPARE(hardware.state(), int(Hardware::Ready));
+    QCOMPARE(hardware.state(), Hardware::Ready);
 
     // Reconnecting takes the chosen port again without asking.
     hardware.reset();
     QVERIFY(hardware.open());
     QTRY_COMPARE_WITH_TIMEOUT(results.count(), 2, generousMs);
-    QCOMPARE(hardware.state(), int(Hardware::Ready));
+    QCOMPARE(hardware.state(), Hardware::Ready);
     QCOMPARE(dialogs, 1);
     QCOMPARE(hardware.lastPortIndex(), 1);
 
@@ -419,7 +427,7 @@ void TestHardware_::openRunsOnceAtATimeAndTheChoiceHolds()
     hardware.candidates = {device.portInfo(), missing};
     QVERIFY(hardware.open());
     QTRY_COMPARE_WITH_TIMEOUT(results.count(), 3, generousMs);
-    QCOMPARE(hardware.state(), int(Hardware::Ready));
+    QCOMPARE(hardware.state(), Hardware::Ready);
     QCOMPARE(dialogs, 1);
     QCOMPARE(hardware.lastPortIndex(), 0);
 }
@@ -434,7 +442,7 @@ void TestHardware_::resetForgetsTheDevice()
     QVERIFY(hardware.configure(makeConfiguration(1000, {{0, 1.0f}})));
 
     hardware.reset();
-    QCOMPARE(hardware.state(), int(Hardware::Initial));
+    QCOMPARE(hardware.state(), Hardware::Initial);
     QCOMPARE(hardware.deviceType(), Hardware::DeviceNone);
     // The port the user chose is kept for the session.
     QCOMPARE(hardware.lastPortIndex(), 0);
@@ -486,7 +494,7 @@ void TestHardware_::unplugThroughControlInputAndReplug()
     QSignalSpy alive(&hardware, &Hardware::onHardwareAlive);
     QVERIFY(hardware.open());
     QTRY_COMPARE_WITH_TIMEOUT(results.count(), 1, generousMs);
-    QCOMPARE(hardware.state(), int(Hardware::Ready));
+    QCOMPARE(hardware.state(), Hardware::Ready);
     QCOMPARE(hardware.deviceType(), Hardware::DeviceLogger);
 
     hardware.checkConnection();
@@ -501,19 +509,19 @@ void TestHardware_::unplugThroughControlInputAndReplug()
         },
         generousMs));
     QCOMPARE(alive.at(0).at(0).toBool(), false);
-    QCOMPARE(hardware.state(), int(Hardware::ConnectionLost));
+    QCOMPARE(hardware.state(), Hardware::ConnectionLost);
 
     // While unplugged there is no candidate at all.
     hardware.reset();
     QVERIFY(!hardware.open());
-    QCOMPARE(hardware.state(), int(Hardware::NotAvailable));
+    QCOMPARE(hardware.state(), Hardware::NotAvailable);
 
     QVERIFY(control("plug").startsWith("ok plugged /dev/"));
     hardware.reset();
     QVERIFY(hardware.open());
     QTRY_COMPARE_WITH_TIMEOUT(results.count(), 2, generousMs);
     QCOMPARE(results.at(1).at(0).toBool(), true);
-    QCOMPARE(hardware.state(), int(Hardware::Ready));
+    QCOMPARE(hardware.state(), Hardware::Ready);
 
     hardware.reset();
     qunsetenv(Hardware::portVariable);

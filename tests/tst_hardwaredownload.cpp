@@ -187,9 +187,9 @@ void TestHardwareDownload::downloadWritesEveryStoredFrame()
 
     LogCapture log;
     QVERIFY(download.hardware.storeData(download.path()));
-    QCOMPARE(download.hardware.state(), int(Hardware::Storing));
+    QCOMPARE(download.hardware.state(), Hardware::Storing);
     QVERIFY(download.waitForEnd());
-    QCOMPARE(download.hardware.state(), int(Hardware::Ready));
+    QCOMPARE(download.hardware.state(), Hardware::Ready);
 
     // Progress below 100 while data arrive, then the end with 100.
     const QSignalSpy& store = *download.p_store;
@@ -226,7 +226,7 @@ void TestHardwareDownload::downloadWritesEveryStoredFrame()
     // Four stream periods pass without one.
     QTest::qWait(1200);
     QCOMPARE(alive.count(), 0);
-    QCOMPARE(download.hardware.state(), int(Hardware::Ready));
+    QCOMPARE(download.hardware.state(), Hardware::Ready);
 }
 
 void TestHardwareDownload::downloadRefused_data()
@@ -287,7 +287,7 @@ void TestHardwareDownload::downloadRefused()
     QVERIFY(download.waitForEnd());
     QCOMPARE(download.p_store->count(), 1);
     QCOMPARE(download.p_store->at(0), (QList<QVariant>{false, false, 0u}));
-    QCOMPARE(download.hardware.state(), int(Hardware::Ready));
+    QCOMPARE(download.hardware.state(), Hardware::Ready);
     QVERIFY2(log.contains(logLine), qPrintable(log.lines().join(QLatin1Char('\n'))));
     QTest::qWait(300);
     QCOMPARE(download.device.commands(), commands);
@@ -310,7 +310,7 @@ void TestHardwareDownload::abortMidDownload()
                          {
                              aborted = true;
                              QVERIFY(download.hardware.abortStoreData());
-                             QCOMPARE(download.hardware.state(), int(Hardware::AbortingStore));
+                             QCOMPARE(download.hardware.state(), Hardware::AbortingStore);
                          }
                      });
     download.device.clearReceived();
@@ -319,7 +319,7 @@ void TestHardwareDownload::abortMidDownload()
     QVERIFY(download.waitForEnd());
     QVERIFY(aborted);
     QCOMPARE(download.p_store->last(), (QList<QVariant>{true, true, 100u}));
-    QCOMPARE(download.hardware.state(), int(Hardware::Ready));
+    QCOMPARE(download.hardware.state(), Hardware::Ready);
     QVERIFY(log.contains(QStringLiteral("[debug]   storing data was successfully aborted")));
     QCOMPARE(download.device.commands().mid(4), (QList<QByteArray>{"*RST", "*OPC?"}));
     QVERIFY(!download.device.withDevice([](VirtualDevice& d) { return d.logger().isReadingOut(); }));
@@ -352,7 +352,7 @@ void TestHardwareDownload::incompleteDownloadIsReported()
     QVERIFY(download.hardware.storeData(download.path()));
     QVERIFY(download.waitForEnd());
     QCOMPARE(download.p_store->last(), (QList<QVariant>{false, false, 0u}));
-    QCOMPARE(download.hardware.state(), int(Hardware::Ready));
+    QCOMPARE(download.hardware.state(), Hardware::Ready);
     const int warning = log.indexOf(QStringLiteral("[warning] device data incomplete: "));
     QVERIFY2(warning >= 0, qPrintable(log.lines().join(QLatin1Char('\n'))));
     QVERIFY(log.lines().at(warning).endsWith(QStringLiteral(" of 1000 stored frames were saved")));

@@ -139,12 +139,12 @@ void TestHardwareLogger::startLoggingWritesThePreamble()
     const qint64 before = QDateTime::currentMSecsSinceEpoch() / 1000;
     QVERIFY(logger.hardware.startLogging(loggingConfiguration(name.toStdString()), false));
     const qint64 after = QDateTime::currentMSecsSinceEpoch() / 1000;
-    QCOMPARE(logger.hardware.state(), int(Hardware::StartingLogging));
+    QCOMPARE(logger.hardware.state(), Hardware::StartingLogging);
     QVERIFY(logger.hardware.devicePreamble().isEmpty());
 
     QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, generousMs);
     QCOMPARE(started.at(0).at(0).toBool(), true);
-    QCOMPARE(logger.hardware.state(), int(Hardware::Logging));
+    QCOMPARE(logger.hardware.state(), Hardware::Logging);
     QVERIFY(logger.hardware.isLogging());
     QTRY_VERIFY_WITH_TIMEOUT(
         logger.device.withDevice([](VirtualDevice& d) { return d.logger().isLogging(); }), generousMs);
@@ -226,7 +226,7 @@ void TestHardwareLogger::startLoggingOutcomes()
     QVERIFY(logger.hardware.startLogging(loggingConfiguration("outcome", 1000), onDeviceButton));
     QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, generousMs);
     QCOMPARE(started.at(0).at(0).toBool(), success);
-    QCOMPARE(logger.hardware.state(), int(success ? Hardware::Logging : Hardware::Ready));
+    QCOMPARE(logger.hardware.state(), success ? Hardware::Logging : Hardware::Ready);
     QCOMPARE(log.contains(QStringLiteral("[warning] could not start logging, invalid header size")),
              !success);
 
@@ -272,7 +272,7 @@ void TestHardwareLogger::refusalsInTheWrongState()
         QStringLiteral("[error]   cannot abort device data storing, no data storing in progress!")));
     QVERIFY(!unopened.eraseData());
     QVERIFY(log.contains(QStringLiteral("[error]   cannot erase device, it must be in ready state!")));
-    QCOMPARE(unopened.state(), int(Hardware::Initial));
+    QCOMPARE(unopened.state(), Hardware::Initial);
 
     // Logging cannot start while sampling runs.
     tLogger logger;
@@ -284,7 +284,7 @@ void TestHardwareLogger::refusalsInTheWrongState()
     log.clear();
     QVERIFY(!logger.hardware.startLogging(loggingConfiguration("x", 1000), false));
     QVERIFY(log.contains(QStringLiteral("[warning] cannot start logging, device is not ready")));
-    QCOMPARE(logger.hardware.state(), int(Hardware::Sampling));
+    QCOMPARE(logger.hardware.state(), Hardware::Sampling);
     QVERIFY(logger.hardware.stopSampling());
 
     // Nor is a logging device erased, downloaded or aborted.
@@ -300,7 +300,7 @@ void TestHardwareLogger::refusalsInTheWrongState()
     QVERIFY(!logger.hardware.storeData(QStringLiteral("/tmp/never.zdf")));
     QVERIFY(!logger.hardware.abortStoreData());
     QVERIFY(!logger.hardware.startLogging(loggingConfiguration("x", 1000), false));
-    QCOMPARE(logger.hardware.state(), int(Hardware::Logging));
+    QCOMPARE(logger.hardware.state(), Hardware::Logging);
     QVERIFY(!QFile::exists(QStringLiteral("/tmp/never.zdf")));
 }
 
@@ -318,13 +318,13 @@ void TestHardwareLogger::stopLoggingReadsTheSetUpBack()
     logger.device.clearReceived();
     LogCapture log;
     QVERIFY(logger.hardware.stopLogging());
-    QCOMPARE(logger.hardware.state(), int(Hardware::CheckingDevice));
+    QCOMPARE(logger.hardware.state(), Hardware::CheckingDevice);
     QTRY_COMPARE_WITH_TIMEOUT(logger.p_results->count(), 2, generousMs);
     const QList<QVariant> results = logger.p_results->at(1);
     QCOMPARE(results.at(0).toBool(), true);
     QCOMPARE(results.at(1).toBool(), false);
     QCOMPARE(results.at(2).value<Hardware::tDeviceType>(), Hardware::DeviceLogger);
-    QCOMPARE(logger.hardware.state(), int(Hardware::Ready));
+    QCOMPARE(logger.hardware.state(), Hardware::Ready);
     QVERIFY(logger.hardware.hasLoggedData());
     QCOMPARE(logger.device.commands(),
              (QList<QByteArray>{"abort", "*RST", "digitize?", "wav:preamble:count?", "wav:preamble?"}));
@@ -366,17 +366,17 @@ void TestHardwareLogger::queryLogging()
     unopened.queryLogging();
     QCOMPARE(answered.count(), 1);
     QCOMPARE(answered.at(0).at(0).toBool(), false);
-    QCOMPARE(unopened.state(), int(Hardware::Initial));
+    QCOMPARE(unopened.state(), Hardware::Initial);
 
     tLogger logger;
     QVERIFY(logger.open());
     QSignalSpy isLogging(&logger.hardware, &Hardware::onIsLoggingResult);
     LogCapture log;
     logger.hardware.queryLogging();
-    QCOMPARE(logger.hardware.state(), int(Hardware::QueryingLogging));
+    QCOMPARE(logger.hardware.state(), Hardware::QueryingLogging);
     QTRY_COMPARE_WITH_TIMEOUT(isLogging.count(), 1, generousMs);
     QCOMPARE(isLogging.at(0).at(0).toBool(), false);
-    QCOMPARE(logger.hardware.state(), int(Hardware::Ready));
+    QCOMPARE(logger.hardware.state(), Hardware::Ready);
     QVERIFY(log.contains(QStringLiteral("[debug]   logging state: 0")));
 
     // The device was started by hand meanwhile.
@@ -384,7 +384,7 @@ void TestHardwareLogger::queryLogging()
     logger.hardware.queryLogging();
     QTRY_COMPARE_WITH_TIMEOUT(isLogging.count(), 2, generousMs);
     QCOMPARE(isLogging.at(1).at(0).toBool(), true);
-    QCOMPARE(logger.hardware.state(), int(Hardware::Logging));
+    QCOMPARE(logger.hardware.state(), Hardware::Logging);
     QVERIFY(log.contains(QStringLiteral("[debug]   logging state: 1")));
 
     // In Logging the answer comes at once, without asking the device.
@@ -455,7 +455,7 @@ void TestHardwareLogger::decodeConfiguration()
         }));
     // A preamble that cannot be decoded is not reported by the device check.
     QCOMPARE(logger.p_results->at(0).at(0).toBool(), true);
-    QCOMPARE(logger.hardware.state(), int(Hardware::Ready));
+    QCOMPARE(logger.hardware.state(), Hardware::Ready);
     QVERIFY(logger.hardware.hasLoggedData());
     QVERIFY2(log.contains(logLine), qPrintable(log.lines().join(QLatin1Char('\n'))));
 
@@ -520,7 +520,7 @@ void TestHardwareLogger::eraseThenTheDeviceCheckFindsNothing()
     QCOMPARE(erased.count(), 1);
     QCOMPARE(erased.at(0).at(0).toBool(), true);
     QVERIFY(!logger.hardware.deviceConfiguration().valid());
-    QCOMPARE(logger.hardware.state(), int(Hardware::Ready));
+    QCOMPARE(logger.hardware.state(), Hardware::Ready);
     QTRY_COMPARE_WITH_TIMEOUT(logger.device.commands(),
                               (QList<QByteArray>{"*RST", "*cls", "wav:data:delete"}), generousMs);
 

@@ -117,7 +117,7 @@ void TestHardwareSampling::startAndStopSampling()
     const qint64 before = QDateTime::currentMSecsSinceEpoch() / 1000;
     QVERIFY(hardware.startSampling());
     QVERIFY(hardware.isSampling());
-    QCOMPARE(hardware.state(), int(Hardware::Sampling));
+    QCOMPARE(hardware.state(), Hardware::Sampling);
     const qint64 stamp = hardware.startTimestamp().toLongLong();
     QVERIFY(stamp >= before && stamp <= QDateTime::currentMSecsSinceEpoch() / 1000);
     QTRY_VERIFY_WITH_TIMEOUT(device.withDevice([](VirtualDevice& d) { return d.stream().nextIndex() > 100; }),
@@ -126,7 +126,7 @@ void TestHardwareSampling::startAndStopSampling()
 
     device.clearReceived();
     QVERIFY(hardware.stopSampling());
-    QCOMPARE(hardware.state(), int(Hardware::Ready));
+    QCOMPARE(hardware.state(), Hardware::Ready);
     const QList<QByteArray> stop = {"abort", "*OPC?", "*OPC?", "*RST"};
     QTRY_COMPARE_WITH_TIMEOUT(device.commands(), stop, generousMs);
     QVERIFY(!device.withDevice([](VirtualDevice& d) { return d.stream().isRunning(); }));
@@ -148,7 +148,7 @@ void TestHardwareSampling::samplingRefusedOutsideReady()
     QVERIFY(!hardware.stopSampling());
     QVERIFY(log.contains(QStringLiteral(
         "[warning] cannot stop sampling, device is no ready or no sampling was started before")));
-    QCOMPARE(hardware.state(), int(Hardware::Initial));
+    QCOMPARE(hardware.state(), Hardware::Initial);
 }
 
 void TestHardwareSampling::dataTimeoutMeansNotAlive()
@@ -166,7 +166,7 @@ void TestHardwareSampling::dataTimeoutMeansNotAlive()
     device.withDevice([](VirtualDevice& d) { d.setMute(true); });
     QTRY_VERIFY_WITH_TIMEOUT(alive.count() > 0, generousMs);
     QCOMPARE(alive.at(0).at(0).toBool(), false);
-    QCOMPARE(hardware.state(), int(Hardware::Sampling));
+    QCOMPARE(hardware.state(), Hardware::Sampling);
 }
 
 // Regression: stream bytes still arriving after a stop were taken as the answer to the next query, and

@@ -50,6 +50,8 @@ private:
 
     // Replaces Qt's own catalogue with the one for the language, if Qt has one.
     void installQtCatalogue(tLocalization localization);
+    // Deletes both catalogues; the language stays as it was.
+    void dropCatalogues();
 
     QApplication* _p_app = nullptr;
     MainApp* _p_mainApp = nullptr;

@@ -1,6 +1,7 @@
 #include "kvrl_log.h"
 
 #include "kvrl_assert.h"
+#include "kvrl_text.h"
 
 #include <QDebug>
 #include <QMessageLogger>
@@ -212,7 +213,7 @@ QtOutputStream::int_type QtOutputStream::overflow(int_type c)
     // Every line from the log ends in "\r\n"; guard anyway against a stray
     // line feed written straight into the stream.
     _line.erase(_line.size() >= 2 && _line[_line.size() - 2] == '\r' ? _line.size() - 2 : _line.size() - 1);
-    QMessageLogger().debug() << QString::fromUtf8(_line.data(), static_cast<int>(_line.size()));
+    QMessageLogger().debug() << fromUtf8(_line);
     _line.clear();
     return c;
 }

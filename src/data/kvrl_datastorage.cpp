@@ -1,10 +1,9 @@
 #include "kvrl_datastorage.h"
 
-#include "kvrl_core.h"
 #include "kvrl_filewriterthread.h"
-#include "kvrl_hardware.h"
 #include "kvrl_log.h"
 #include "kvrl_rawheader.h"
+#include "kvrl_text.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -45,7 +44,7 @@ bool DataStorage::setup(const std::string& directory, const std::string& prefix)
 bool DataStorage::makeDirectory(const std::string& directory)
 {
     // One level only: a missing parent is not created.
-    const QString path = QString::fromUtf8(directory.c_str());
+    const QString path = fromUtf8(directory);
     if (!path.isEmpty() && (QFileInfo(path).isDir() || QDir().mkdir(path)))
         return true;
     appLog.select(Log::Warning) << "could not create directory for data storage: " << directory << std::endl;
@@ -68,7 +67,7 @@ bool DataStorage::setupFile(const std::string& path)
 bool DataStorage::start(const std::list<Configuration::tChannel>& channels, int sampleRate,
                         const std::string& name)
 {
-    return start(channels, sampleRate, name, deviceInfo());
+    return start(channels, sampleRate, name, tDeviceInfo());
 }
 
 bool DataStorage::start(const std::list<Configuration::tChannel>& channels, int sampleRate,
@@ -240,22 +239,6 @@ std::string DataStorage::freeRecordingPath(const std::string& path)
 QDateTime DataStorage::startTime()
 {
     return QDateTime::currentDateTime();
-}
-
-// What the device object says of the current stream: the start time of its
-// sampling, its "*IDN?" answer and, for a download, the header stored with
-// the logged data. Without a device object all three stay empty.
-DataStorage::tDeviceInfo DataStorage::deviceInfo()
-{
-    tDeviceInfo info;
-    const Hardware* hardware = Core::exists() ? Core::instance().hardware() : nullptr;
-    if (!hardware)
-        return info;
-    info.startTimestamp = hardware->startTimestamp().toUtf8().toStdString();
-    info.identification = hardware->deviceIdentification().toUtf8().toStdString();
-    const QByteArray preamble = hardware->devicePreamble();
-    info.preamble.assign(preamble.constData(), static_cast<size_t>(preamble.size()));
-    return info;
 }
 
 } // namespace kvrl

@@ -70,15 +70,15 @@ public:
     // The next recording goes to exactly this path.
     bool setupFile(const std::string& path);
 
-    // Opens the file, writes the header and starts the writer. The device's
-    // start time, identification and stored preamble are taken from the
-    // device object. False when not set up, already recording, without an
+    // Opens the file, writes the header and starts the writer, with the
+    // device's start time, identification and stored preamble as the caller
+    // hands them in. False when not set up, already recording, without an
     // active channel (no file is created), or when the file cannot be opened
     // or its header cannot be written.
-    bool start(const std::list<Configuration::tChannel>& channels, int sampleRate, const std::string& name);
-    // The same with the device's contribution passed in.
     bool start(const std::list<Configuration::tChannel>& channels, int sampleRate, const std::string& name,
                const tDeviceInfo& device);
+    // The same without a device: both device lines of the header stay empty.
+    bool start(const std::list<Configuration::tChannel>& channels, int sampleRate, const std::string& name);
 
     void push(int32_t word)
     {
@@ -117,7 +117,6 @@ private:
         StateRecording = 2
     };
 
-    static tDeviceInfo deviceInfo();
     static QDateTime startTime();
     static std::string freeRecordingPath(const std::string& path);
     // The directory exists afterwards, made if it was missing (one level); false, logged, if it cannot be.

@@ -1,5 +1,7 @@
 #include "kvrl_markerfile.h"
 
+#include "kvrl_text.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QString>
@@ -19,11 +21,6 @@ const char* const extension = ".zdf";
 const char* const sidecarSuffix = ".markers.csv";
 const char* const byteOrderMark = "\xEF\xBB\xBF";
 const char* const hexDigits = "0123456789ABCDEF";
-
-QString qPath(const std::string& path)
-{
-    return QString::fromUtf8(path.data(), static_cast<int>(path.size()));
-}
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool validUtf8(const std::string& text)
@@ -360,7 +357,7 @@ MarkerFile::tContent MarkerFile::parse(const std::string& bytes)
 bool MarkerFile::read(const std::string& path, tContent& content, std::string& errorText)
 {
     content = tContent();
-    QFile file(qPath(path));
+    QFile file(fromUtf8(path));
     if (!file.exists())
     {
         errorText = "no such file";
@@ -382,7 +379,7 @@ bool MarkerFile::read(const std::string& path, tContent& content, std::string& e
         errorText = "reading failed: " + file.errorString().toStdString();
         return false;
     }
-    content = parse(std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
+    content = parse(toStd(bytes));
     return true;
 }
 
@@ -399,7 +396,7 @@ bool MarkerFile::write(const std::string& path, const std::vector<Marker>& marke
         }
         text += formatLine(markers[i]);
     }
-    QSaveFile file(qPath(path));
+    QSaveFile file(fromUtf8(path));
     if (!file.open(QIODevice::WriteOnly))
     {
         errorText = "cannot write " + path + ": " + file.errorString().toStdString();

@@ -1,6 +1,7 @@
 #include "kvrl_markerwriter.h"
 
 #include "kvrl_log.h"
+#include "kvrl_text.h"
 
 #include <QFile>
 #include <QString>
@@ -20,7 +21,7 @@ bool MarkerWriter::append(const Marker& marker)
 
     // Unbuffered: the one write() below is the whole line, not a part of it
     // that a buffer happened to hold.
-    QFile file(QString::fromUtf8(_path.data(), static_cast<int>(_path.size())));
+    QFile file(fromUtf8(_path));
     if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered))
         return fail("cannot open marker file " + _path + ": " + file.errorString().toStdString());
 

@@ -390,6 +390,7 @@ bool parseRawHeader(const char* data, uint32_t length, RawHeader& header)
     if (data == nullptr || length == 0 || data[length - 1] != '\0' || length % 4 != 0)
         return false;
 
+    // Kept exactly as the device protocol's log expects it.
     qDebug("Headerchecking");
     std::cout << "checkheader" << std::endl;
 

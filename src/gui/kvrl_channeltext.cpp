@@ -1,6 +1,7 @@
 #include "kvrl_channeltext.h"
 
 #include "kvrl_configuration.h"
+#include "kvrl_text.h"
 
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
@@ -15,9 +16,7 @@ QValidator* channelTextValidator(QObject* parent)
 
 std::string channelText(const QString& text)
 {
-    const QByteArray bytes = text.toUtf8();
-    return Configuration::withoutFieldSeparators(
-        std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
+    return Configuration::withoutFieldSeparators(toUtf8(text));
 }
 
 } // namespace kvrl

@@ -1,13 +1,13 @@
 #include "kvrl_dialogsensoradjust.h"
 #include "ui_kvrl_dialogsensoradjust.h"
 
+#include "kvrl_acquisitionloop.h"
 #include "kvrl_channeltext.h"
-#include "kvrl_core.h"
 #include "kvrl_dialoglayout.h"
 #include "kvrl_fileio.h"
 #include "kvrl_log.h"
-#include "kvrl_mainapp.h"
 #include "kvrl_messagebox.h"
+#include "kvrl_text.h"
 
 #include <QDoubleValidator>
 #include <QTextDocument>
@@ -24,11 +24,6 @@ namespace
 {
 
 const int measuringMs = 1000;
-
-QString fromUtf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
-}
 
 // Any number, in the notation the fields are read back with on OK: a decimal point whatever the
 // system's language, exponents allowed, no group separators. A decimal comma, as a German keyboard types
@@ -128,11 +123,16 @@ void DialogSensorAdjust::fitDescription()
 
 DialogSensorAdjust::~DialogSensorAdjust()
 {
-    // Closed by Escape or the window's button while measuring: the main window must not call a dialog
+    // Closed by Escape or the window's button while measuring: the data path must not call a dialog
     // that is gone.
-    if (MainApp* mainApp = Core::instance().mainApp())
-        mainApp->removeSampleReceiver(this);
+    if (_p_acquisition)
+        _p_acquisition->removeSampleReceiver(this);
     delete _p_ui;
+}
+
+void DialogSensorAdjust::setAcquisition(AcquisitionLoop* acquisition)
+{
+    _p_acquisition = acquisition;
 }
 
 void DialogSensorAdjust::setChannel(SmartPtr<Configuration> configuration, int32_t channelNumber)
@@ -255,8 +255,8 @@ void DialogSensorAdjust::onBtnClickedMeasureRef1()
     _p_ui->pushButtonMeasureRef2->setEnabled(false);
     _p_ui->pushButtonCancel->setEnabled(false);
     _p_ui->pushButtonOk->setEnabled(false);
-    if (MainApp* mainApp = Core::instance().mainApp())
-        mainApp->addSampleReceiver(this);
+    if (_p_acquisition)
+        _p_acquisition->addSampleReceiver(this);
     QTimer::singleShot(measuringMs, Qt::PreciseTimer, this, &DialogSensorAdjust::onTimeoutMeasureRef1);
 }
 
@@ -266,8 +266,8 @@ void DialogSensorAdjust::onBtnClickedMeasureRef2()
     _p_ui->pushButtonMeasureRef1->setEnabled(false);
     _p_ui->pushButtonCancel->setEnabled(false);
     _p_ui->pushButtonOk->setEnabled(false);
-    if (MainApp* mainApp = Core::instance().mainApp())
-        mainApp->addSampleReceiver(this);
+    if (_p_acquisition)
+        _p_acquisition->addSampleReceiver(this);
     QTimer::singleShot(measuringMs, Qt::PreciseTimer, this, &DialogSensorAdjust::onTimeoutMeasureRef2);
 }
 
@@ -312,8 +312,8 @@ bool DialogSensorAdjust::finishMeasuring(int reference, double& mean)
         return false;
     }
     _measuring = 0;
-    if (MainApp* mainApp = Core::instance().mainApp())
-        mainApp->removeSampleReceiver(this);
+    if (_p_acquisition)
+        _p_acquisition->removeSampleReceiver(this);
     if (_sampleCount == 0)
     {
         appLog.select(Log::Warning) << "sensor adjustment: no sample arrived while measuring reference "

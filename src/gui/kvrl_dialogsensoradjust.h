@@ -5,6 +5,7 @@
 #include "kvrl_smartptr.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
@@ -17,9 +18,11 @@ class DlgSensorAdjust;
 namespace kvrl
 {
 
+class AcquisitionLoop;
+
 // Calibrates the linear scaling of one channel from two reference points. For each point the user types
 // the sensor's input voltage or measures it (the mean of the channel's samples arriving within one
-// second, taken while the dialog is registered as a sample receiver of the main window), and types the
+// second, taken while the dialog is registered as a sample receiver of the window's data path), and types the
 // physical value it stands for. OK writes the reference points, the name and the unit into the channel
 // record of the shared configuration; the slope and intercept follow from the points wherever they are
 // needed. Built anew for every opening: construct, setChannel, exec, delete.
@@ -35,10 +38,13 @@ public:
 
     void setChannel(SmartPtr<Configuration> configuration, int32_t channelNumber);
 
+    // The data path whose frames a measurement takes (not owned); without one nothing arrives.
+    void setAcquisition(AcquisitionLoop* acquisition);
+
     // Disables both measure buttons, with the reason as their tool tip.
     void setMeasuringUnavailable(const QString& reason);
 
-    // One frame of input voltages, indexed by channel number; called from the main window's update timer
+    // One frame of input voltages, indexed by channel number; called from the data path's update tick
     // while a measurement runs.
     void onSample(uint32_t index, const float* values) override;
 
@@ -63,6 +69,7 @@ private:
     bool finishMeasuring(int reference, double& mean);
 
     Ui::DlgSensorAdjust* _p_ui;
+    QPointer<AcquisitionLoop> _p_acquisition;
     SmartPtr<Configuration> _configuration;
     int32_t _channelNumber = 0;
     // Sum and count of the samples of the running measurement; written by onSample and the slots, all in

@@ -7,6 +7,7 @@
 #include "kvrl_log.h"
 #include "kvrl_dialoglayout.h"
 #include "kvrl_messagebox.h"
+#include "kvrl_text.h"
 
 #include <QFileDialog>
 #include <QIntValidator>
@@ -55,17 +56,6 @@ uint32_t sampleRateFromIndex(int index)
     default:
         return 4000;
     }
-}
-
-QString fromUtf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
-}
-
-std::string toUtf8(const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
 QString scalingSummary(const Configuration::tChannel& channel)

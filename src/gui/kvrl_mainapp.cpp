@@ -3,7 +3,6 @@
 
 #include "kvrl_assert.h"
 #include "kvrl_core.h"
-#include "kvrl_datastorage.h"
 #include "kvrl_dialogsettings.h"
 #include "kvrl_flowlayout.h"
 #include "kvrl_messagebox.h"
@@ -16,10 +15,10 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMimeData>
 #include <QLabel>
 #include <QLCDNumber>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
@@ -84,10 +83,14 @@ MainApp::MainApp() : QMainWindow(nullptr), _p_ui(new Ui::MainAppClass)
     channelRow->setObjectName(QStringLiteral("layoutChannels"));
     channelRow->setContentsMargins(0, 0, 0, 0);
 
-    _configuration = new Configuration();
+    _p_acquisition = new AcquisitionLoop(this);
+    useConfiguration(new Configuration());
     _configuration->reset();
-
-    _p_recorder = new DataStorage();
+    connect(_p_acquisition, &AcquisitionLoop::onConnectionAttemptDue, this, &MainApp::reconnectHardware);
+    connect(_p_acquisition, &AcquisitionLoop::onRecordingTimeChanged, this, &MainApp::showRecordingTime);
+    connect(_p_acquisition, &AcquisitionLoop::onFramesLost, this, &MainApp::showLostFrames);
+    connect(_p_acquisition, &AcquisitionLoop::onSamplingLost, this, &MainApp::endAcquisitionWithoutDevice);
+    connect(_p_acquisition, &AcquisitionLoop::onRecordingFailed, this, &MainApp::endFailedRecording);
 
     // The language entries get their texts in retranslate, in the language installed by then.
     QActionGroup* languages = new QActionGroup(this);
@@ -117,19 +120,12 @@ MainApp::MainApp() : QMainWindow(nullptr), _p_ui(new Ui::MainAppClass)
     setAcceptDrops(true);
 
     readSettings();
-    updateRecentFilesMenu();
     retranslate();
 
     if (!_recentFiles.isEmpty() && openProjectFile(_recentFiles.first()))
         updateWindowTitle(_projectFileName, _modified);
 
-    _p_updateTimer = new QTimer(this);
-    _p_updateTimer->setInterval(40);
-    _p_updateTimer->setSingleShot(false);
-    _p_updateTimer->setTimerType(Qt::PreciseTimer);
-    connect(_p_updateTimer, &QTimer::timeout, this, &MainApp::onTimerUpdate);
-    _p_updateTimer->start();
-    _tickTimer.start();
+    _p_acquisition->startTicking();
 
     statusBar()->showMessage(QCoreApplication::translate("MainApp", "Hardware wird initialisiert."), 2000);
 
@@ -138,8 +134,9 @@ MainApp::MainApp() : QMainWindow(nullptr), _p_ui(new Ui::MainAppClass)
 
 MainApp::~MainApp()
 {
-    // Completes a recording that is still running.
-    delete _p_recorder;
+    // Completes a recording that is still running, before anything else of the window goes.
+    delete _p_acquisition;
+    _p_acquisition = nullptr;
     delete _p_settings;
     delete _p_ui;
 }
@@ -194,7 +191,7 @@ void MainApp::readSettings()
     if (!_p_settings)
         _p_settings = new QSettings();
 
-    _recentFiles = _p_settings->value(QString::fromLatin1(recentFileListKey)).toStringList();
+    setRecentFiles(_p_settings->value(QString::fromLatin1(recentFileListKey)).toStringList());
     _p_reviews->readSettings(*_p_settings);
 
     const bool english =
@@ -223,8 +220,7 @@ void MainApp::retranslate()
     _p_actionGerman->setText(QCoreApplication::translate("MainApp", "deutsch"));
     _p_actionEnglish->setText(QCoreApplication::translate("MainApp", "englisch"));
 
-    delete _p_settingsDialog;
-    _p_settingsDialog = nullptr;
+    dropSettingsDialog();
 
     for (ScopeWidget* view : qAsConst(_scopeViews))
         view->retranslate();
@@ -261,13 +257,17 @@ void MainApp::onActionSettings()
 
     if (_p_settingsDialog->exec() == QDialog::Accepted)
     {
-        _modified = true;
-        updateWindowTitle(_projectFileName, true);
+        markModified();
         updateScopeViews();
         bringDeviceToProject();
         prepareDataStorage();
     }
 
+    dropSettingsDialog();
+}
+
+void MainApp::dropSettingsDialog()
+{
     delete _p_settingsDialog;
     _p_settingsDialog = nullptr;
 }
@@ -289,7 +289,7 @@ void MainApp::onActionAbout()
 
 void MainApp::onActionHardwareStatus()
 {
-    showMessageBox(_deviceReady ? QMessageBox::Information : QMessageBox::Warning,
+    showMessageBox(isDeviceReady() ? QMessageBox::Information : QMessageBox::Warning,
                    QCoreApplication::translate("QObject", "Hardware Status"),
                    translated("MainApp", _hardwareStatusText), QMessageBox::Ok, this);
 }
@@ -343,7 +343,7 @@ void MainApp::dropEvent(QDropEvent* event)
 
 bool MainApp::writesRecording(const QString& path) const
 {
-    return _recording && QFileInfo(QString::fromStdString(_p_recorder->filePath())) == QFileInfo(path);
+    return isRecording() && QFileInfo(QString::fromStdString(recorder()->filePath())) == QFileInfo(path);
 }
 
 void MainApp::onActionQuit()
@@ -358,7 +358,7 @@ void MainApp::onActionQuit()
 
 bool MainApp::refuseWhileAcquiring()
 {
-    if (_acquisitionState != AcquisitionRunning)
+    if (!_p_acquisition->isRunning())
         return false;
     showMessageBox(QMessageBox::Information, QCoreApplication::translate("QObject", "Achtung"),
                    QCoreApplication::translate("MainApp", "Momentan findet eine Datenerfassung statt.\n"

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "kvrl_acquisitionloop.h"
 #include "kvrl_configuration.h"
 #include "kvrl_hardware.h"
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
 #include <QString>
@@ -19,7 +19,6 @@ class QDropEvent;
 class QLCDNumber;
 class QResizeEvent;
 class QSettings;
-class QTimer;
 
 namespace Ui
 {
@@ -37,20 +36,19 @@ class ScopeWidget;
 
 // The program's only top-level window. It holds the current measurement set-up as a project (new, open,
 // save, close, recent files), the per-user settings store and the run-time language. It keeps the
-// connection to the device alive and shows its state, runs live acquisition, shows every active channel
-// in a scope view, records the stream into raw data files and hands the frames to registered sample
-// receivers.
+// connection to the device alive and shows its state, shows every active channel in a scope view, starts
+// and stops live acquisition and recordings and runs the device's dialogs. The data path itself (the
+// update tick, the recorder, the sample receivers, the periodic connection check) is its
+// AcquisitionLoop's.
 class MainApp : public QMainWindow
 {
     Q_OBJECT
 
 public:
-    enum tAcquisitionState
-    {
-        AcquisitionIdle = 0,
-        AcquisitionRunning = 2,
-        AcquisitionStopped = 4
-    };
+    using tAcquisitionState = AcquisitionLoop::tAcquisitionState;
+    static constexpr tAcquisitionState AcquisitionIdle = AcquisitionLoop::AcquisitionIdle;
+    static constexpr tAcquisitionState AcquisitionRunning = AcquisitionLoop::AcquisitionRunning;
+    static constexpr tAcquisitionState AcquisitionStopped = AcquisitionLoop::AcquisitionStopped;
 
     MainApp();
     ~MainApp() override;
@@ -78,12 +76,14 @@ public:
     void updateScopeViews();
     void deleteScopeViews();
 
-    tAcquisitionState acquisitionState() const { return _acquisitionState; }
-    bool isRecording() const { return _recording; }
-    bool isDeviceReady() const { return _deviceReady; }
+    tAcquisitionState acquisitionState() const { return _p_acquisition->acquisitionState(); }
+    bool isRecording() const { return _p_acquisition->isRecording(); }
+    bool isDeviceReady() const { return _p_acquisition->isDeviceReady(); }
     const QString& hardwareStatusText() const { return _hardwareStatusText; }
     const QList<ScopeWidget*>& scopeViews() const { return _scopeViews; }
-    const DataStorage* recorder() const { return _p_recorder; }
+    const DataStorage* recorder() const { return _p_acquisition->recorder(); }
+    // The data path, which the scope views hand on to their sensor scaling dialogs.
+    AcquisitionLoop* acquisition() const { return _p_acquisition; }
 
     // Files named on the command line or dropped on the window: recordings open in review windows of their
     // own, a project file opens as the project.
@@ -136,9 +136,18 @@ private:
     void writeSettings();
     void updateWindowTitle(const QString& fileName, bool modified);
     void updateRecentFilesMenu();
+    void setRecentFiles(const QStringList& paths);
     void addRecentFile(const QString& path);
     void removeRecentFile(const QString& path);
     bool openProjectFile(const QString& path);
+    // The project's configuration is this one from now on, also for the data path.
+    void useConfiguration(const SmartPtr<Configuration>& configuration);
+    // A change of the project: the title gets its mark, and closing or quitting asks before it is lost.
+    void markModified();
+    // The device's channels and sample rate become the project's, which keeps its measurement name,
+    // recording directory and time line.
+    void takeOverDeviceSetup(const SmartPtr<Configuration>& taken);
+    void dropSettingsDialog();
     void retranslate();
 
     // Shows the busy notice and returns true while live acquisition runs.
@@ -161,30 +170,26 @@ private:
     void reportRefusedConfiguration();
     // Schedules the device data and logging control dialogs for deletion.
     void dropDeviceDialogs();
+    // A reset and a new open attempt, after a lost connection or when the periodic check finds the
+    // device not ready.
+    void reconnectHardware();
     ScopeWidget* createScopeView(const Configuration::tChannel& channel);
     void startAcquisition();
     void stopAcquisition();
-    // Hands every complete frame to the recorder, the views and the receivers.
-    void drainFrames();
-    // Status bar message and log line when the stream lost frames since the last look.
-    void reportLostFrames();
-    // Ends a recording whose file could not be written completely and says so.
-    void abandonFailedRecording();
+    // What the data path reports: the recording's elapsed time in the time display, frames the stream
+    // lost in the status bar, a device that stopped sampling, a recording that could not be written.
+    void showRecordingTime(qint64 elapsedMs);
+    void showLostFrames(quint64 lost);
     // The device stopped sampling while acquisition ran: stops, closes the recording and says so.
     void endAcquisitionWithoutDevice();
+    void endFailedRecording(const QString& path);
     void reportRecordingFailure(const QString& path);
-    // Logs the frames the stream lost while the recording that just ended ran.
-    void logRecordingLoss();
 
     Ui::MainAppClass* _p_ui;
 
-    tAcquisitionState _acquisitionState = AcquisitionIdle;
-    Hardware* _p_hardware = nullptr; // not owned: a Qt child of the window
-    int64_t _tickAccumulator = 0;
+    Hardware* _p_hardware = nullptr;           // not owned: a Qt child of the window
+    AcquisitionLoop* _p_acquisition = nullptr; // a Qt child
     bool _modified = false;
-    bool _recording = false;
-    QElapsedTimer _recordingTimer;
-    bool _deviceReady = false;
     QLCDNumber* _p_timeDisplay = nullptr;
     QAction* _p_hardwareStatus = nullptr;
     QAction* _p_hardwareLogger = nullptr;
@@ -195,18 +200,12 @@ private:
     QString _projectFileName;
     bool _untitled = true;
     QAction* _p_actionClearRecentFiles = nullptr;
-    QTimer* _p_updateTimer = nullptr;
-    QElapsedTimer _tickTimer;
     DialogSettings* _p_settingsDialog = nullptr;
     QAction* _p_actionGerman = nullptr;
     QAction* _p_actionEnglish = nullptr;
     SmartPtr<Configuration> _configuration;
     QList<ScopeWidget*> _scopeViews;
-    DataStorage* _p_recorder = nullptr;
-    RecordingReviews* _p_reviews = nullptr;          // a Qt child
-    QList<CallbackSampleReceiver*> _sampleReceivers; // not owned
-    uint64_t _framesLostShown = 0;                   // the stream's loss count last reported
-    uint64_t _framesLostAtRecordingStart = 0;
+    RecordingReviews* _p_reviews = nullptr; // a Qt child
     // The device has been configured with the project's set-up since it last changed or the device
     // last connected.
     bool _projectSentToDevice = false;

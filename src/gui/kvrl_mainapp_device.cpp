@@ -5,6 +5,7 @@
 #include "ui_kvrl_mainapp.h"
 
 #include "kvrl_assert.h"
+#include "kvrl_devdialog.h"
 #include "kvrl_dialogconfiglogger.h"
 #include "kvrl_dialogoptlogger.h"
 #include "kvrl_log.h"
@@ -37,6 +38,14 @@ const char* const refusedConfigurationText = QT_TRANSLATE_NOOP(
 void MainApp::setHardware(Hardware* hardware)
 {
     _p_hardware = hardware;
+    _p_acquisition->setHardware(hardware);
+    // A measurement, too, needs the device on the project's set-up.
+    _p_acquisition->setDevicePreparation(
+        [this]()
+        { return _projectSentToDevice || _p_hardware->state() != Hardware::Ready || sendProjectToDevice(); });
+    // With several candidate ports the user picks one.
+    hardware->setPortChooser([this](const QList<tPortInfo>& candidates)
+                             { return devdialog::choosePort(candidates, this); });
     connect(hardware, &Hardware::onHardwareConnectionResult, this, &MainApp::onHardwareConnectionResult);
     connect(hardware, &Hardware::onHardwareDeviceResults, this, &MainApp::onHardwareDeviceResults);
     connect(hardware, &Hardware::onHardwareAlive, this, &MainApp::onHardwareAlive);
@@ -48,8 +57,8 @@ bool MainApp::connectHardware()
     KVRL_ASSERT(_p_hardware, "hardware was not setup");
     dropDeviceDialogs();
     _projectSentToDevice = false;
-    _deviceReady = _p_hardware->open();
-    if (_deviceReady)
+    _p_acquisition->setDeviceReady(_p_hardware->open());
+    if (_p_acquisition->isDeviceReady())
         return true;
 
     _hardwareStatusText = _p_hardware->statusText();
@@ -64,8 +73,8 @@ void MainApp::showConnectionOutcome()
     // changed since.
     const QString text = QCoreApplication::translate("MainApp", _hardwareStatusText.toUtf8().constData());
     statusBar()->showMessage(text, connectionMessageMs);
-    _p_hardwareStatus->setIcon(QIcon(_deviceReady ? QStringLiteral(":/MainApp/pix/hw_ok.png")
-                                                  : QStringLiteral(":/MainApp/pix/hw_problem.png")));
+    _p_hardwareStatus->setIcon(QIcon(isDeviceReady() ? QStringLiteral(":/MainApp/pix/hw_ok.png")
+                                                     : QStringLiteral(":/MainApp/pix/hw_problem.png")));
     _p_hardwareStatus->setToolTip(text);
 }
 
@@ -82,7 +91,7 @@ void MainApp::dropDeviceDialogs()
 void MainApp::onHardwareConnectionResult(bool success)
 {
     dropDeviceDialogs();
-    _deviceReady = success;
+    _p_acquisition->setDeviceReady(success);
     if (!success)
     {
         appLog.select(Log::Warning) << "serial port could not be opened, maybe busy?" << std::endl;
@@ -96,7 +105,7 @@ void MainApp::onHardwareDeviceResults(bool success, bool logging, Hardware::tDev
                                       QString deviceTypeString)
 {
     dropDeviceDialogs();
-    _deviceReady = true;
+    bool ready = true;
     if (success)
     {
         appLog.select(Log::Debug) << "device detected: " << deviceTypeString.toUtf8().constData()
@@ -116,21 +125,22 @@ void MainApp::onHardwareDeviceResults(bool success, bool logging, Hardware::tDev
             appLog.select(Log::Error)
                 << "could not configure the device, invalid configuration!" << std::endl;
             _hardwareStatusText = QCoreApplication::translate("MainApp", refusedConfigurationText);
-            _deviceReady = false;
+            ready = false;
         }
     }
     else
     {
         appLog.select(Log::Debug) << "could not detect the device" << std::endl;
         _hardwareStatusText = QCoreApplication::translate("MainApp", wrongDeviceText);
-        _deviceReady = false;
+        ready = false;
     }
+    _p_acquisition->setDeviceReady(ready);
     showConnectionOutcome();
 
-    const bool logger = deviceType == Hardware::DeviceLogger && _deviceReady;
+    const bool logger = deviceType == Hardware::DeviceLogger && ready;
     _p_hardwareLogger->setVisible(logger);
     _p_ui->actionLoggingDevice->setVisible(logger);
-    _p_ui->actionAcquisitionStart->setEnabled(_deviceReady);
+    _p_ui->actionAcquisitionStart->setEnabled(ready);
 
     // Ask the user at once what to do with the device's data or its running logging.
     if (deviceType == Hardware::DeviceLogger && (_p_hardware->deviceConfiguration().valid() || logging))
@@ -147,7 +157,7 @@ void MainApp::onHardwareAlive(bool alive)
     _p_hardwareLogger->setVisible(false);
     _p_ui->actionLoggingDevice->setVisible(false);
 
-    if (_acquisitionState == AcquisitionRunning)
+    if (_p_acquisition->isRunning())
     {
         appLog.select(Log::Debug) << "lost connection to device, stop data acquisition" << std::endl;
         onBtnClickedDataAcquisitionStart();
@@ -155,9 +165,14 @@ void MainApp::onHardwareAlive(bool alive)
     else if (!_p_hardware->isOpening())
     {
         appLog.select(Log::Debug) << "lost connection to device" << std::endl;
-        _p_hardware->reset();
-        _deviceReady = connectHardware();
+        reconnectHardware();
     }
+}
+
+void MainApp::reconnectHardware()
+{
+    _p_hardware->reset();
+    connectHardware();
 }
 
 void MainApp::onActionHardwareLogger()
@@ -181,20 +196,7 @@ void MainApp::onActionHardwareLogger()
 
         SmartPtr<Configuration> taken = dialog->takenOverConfiguration();
         if (taken.valid())
-        {
-            // The device's channels and sample rate; the project keeps its name, directory and time line.
-            const std::string measurementName = _configuration->measurementName;
-            const std::string storageDir = _configuration->storageDir;
-            const float timeLine = _configuration->timeLine;
-            _configuration = taken;
-            _configuration->measurementName = measurementName;
-            _configuration->storageDir = storageDir;
-            _configuration->timeLine = timeLine;
-            _modified = true;
-            updateWindowTitle(_projectFileName, true);
-            updateScopeViews();
-            bringDeviceToProject();
-        }
+            takeOverDeviceSetup(taken);
         dialog->deleteLater();
         _p_deviceDataDialog = nullptr;
         return;
@@ -217,7 +219,7 @@ void MainApp::onActionHardwareLogger()
 void MainApp::bringDeviceToProject()
 {
     _projectSentToDevice = false;
-    if (!_p_hardware || !_deviceReady || _p_hardware->state() != Hardware::Ready ||
+    if (!_p_hardware || !isDeviceReady() || _p_hardware->state() != Hardware::Ready ||
         _p_hardware->hasLoggedData())
         return;
     if (!sendProjectToDevice())

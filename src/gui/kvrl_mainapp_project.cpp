@@ -53,8 +53,7 @@ void MainApp::onActionNew()
     _untitled = true;
     _configuration->reset();
 
-    delete _p_settingsDialog;
-    _p_settingsDialog = nullptr;
+    dropSettingsDialog();
 
     createScopeViews();
     _modified = false;
@@ -235,12 +234,39 @@ bool MainApp::openProjectFile(const QString& path)
         return false;
     }
 
-    _configuration = configuration;
+    useConfiguration(configuration);
     statusBar()->showMessage(QCoreApplication::translate("MainApp", "Datei wurde erfolgreich geöffnet."),
                              2000);
     _projectFileName = path;
     _untitled = false;
     return true;
+}
+
+void MainApp::takeOverDeviceSetup(const SmartPtr<Configuration>& taken)
+{
+    // The device's channels and sample rate; the project keeps its name, directory and time line.
+    const std::string measurementName = _configuration->measurementName;
+    const std::string storageDir = _configuration->storageDir;
+    const float timeLine = _configuration->timeLine;
+    useConfiguration(taken);
+    _configuration->measurementName = measurementName;
+    _configuration->storageDir = storageDir;
+    _configuration->timeLine = timeLine;
+    markModified();
+    updateScopeViews();
+    bringDeviceToProject();
+}
+
+void MainApp::markModified()
+{
+    _modified = true;
+    updateWindowTitle(_projectFileName, true);
+}
+
+void MainApp::useConfiguration(const SmartPtr<Configuration>& configuration)
+{
+    _configuration = configuration;
+    _p_acquisition->setConfiguration(configuration);
 }
 
 void MainApp::updateWindowTitle(const QString& fileName, bool modified)
@@ -253,6 +279,12 @@ void MainApp::updateWindowTitle(const QString& fileName, bool modified)
             title += QStringLiteral("*");
     }
     setWindowTitle(title);
+}
+
+void MainApp::setRecentFiles(const QStringList& paths)
+{
+    _recentFiles = paths;
+    updateRecentFilesMenu();
 }
 
 void MainApp::addRecentFile(const QString& path)

@@ -8,27 +8,19 @@
 #include "kvrl_log.h"
 #include "kvrl_scopeplot.h"
 #include "kvrl_scopewidget.h"
+#include "kvrl_text.h"
 
 #include <algorithm>
 
 namespace kvrl
 {
 
-namespace
-{
-
-QString fromUtf8(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
-}
-
-} // namespace
-
 ScopeWidget* MainApp::createScopeView(const Configuration::tChannel& channel)
 {
     auto* view = new ScopeWidget(_p_ui->channelControls->layout(), _configuration);
     connect(view, &ScopeWidget::onScopeVisibilityChanged, this, &MainApp::onScopeVisibilityChanged);
     connect(view, &ScopeWidget::onScopeChannelChanged, this, &MainApp::onScopeChannelChanged);
+    view->setAcquisition(_p_acquisition);
     view->setChannelId(static_cast<int32_t>(channel.number));
     view->setTitle(ScopeWidget::channelTitle(channel));
     _p_ui->layoutScopes->addWidget(view);
@@ -62,6 +54,7 @@ void MainApp::createScopeViews()
     // Only the bottom view shows the time axis.
     if (!_scopeViews.isEmpty())
         _scopeViews.last()->plot()->setTimeAxisVisible(true);
+    _p_acquisition->setViews(_scopeViews);
     repaint();
 }
 
@@ -139,6 +132,7 @@ void MainApp::updateScopeViews()
     }
     if (!_scopeViews.isEmpty())
         _scopeViews.last()->plot()->setTimeAxisVisible(true);
+    _p_acquisition->setViews(_scopeViews);
     repaint();
 }
 
@@ -154,6 +148,7 @@ void MainApp::deleteScopeViews()
         view->deleteLater();
     }
     _scopeViews.clear();
+    _p_acquisition->setViews(_scopeViews);
 }
 
 void MainApp::onScopeVisibilityChanged()
@@ -171,8 +166,7 @@ void MainApp::onScopeVisibilityChanged()
 
 void MainApp::onScopeChannelChanged()
 {
-    _modified = true;
-    updateWindowTitle(_projectFileName, true);
+    markModified();
 }
 
 void MainApp::onActionClearScopeViews()

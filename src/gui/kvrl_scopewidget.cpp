@@ -1,9 +1,11 @@
 #include "kvrl_scopewidget.h"
 
+#include "kvrl_acquisitionloop.h"
 #include "kvrl_core.h"
 #include "kvrl_dialogsensoradjust.h"
 #include "kvrl_hardware.h"
 #include "kvrl_scopeplot.h"
+#include "kvrl_text.h"
 #include "ui_kvrl_scopewidget.h"
 
 #include <QCheckBox>
@@ -43,6 +45,11 @@ ScopeWidget::~ScopeWidget()
     delete _p_ui;
 }
 
+void ScopeWidget::setAcquisition(AcquisitionLoop* acquisition)
+{
+    _p_acquisition = acquisition;
+}
+
 void ScopeWidget::setTitle(const QString& title)
 {
     _title = title;
@@ -53,8 +60,7 @@ void ScopeWidget::setTitle(const QString& title)
 
 QString ScopeWidget::channelTitle(const Configuration::tChannel& channel)
 {
-    return QString::number(channel.number + 1) + QStringLiteral(": ") +
-           QString::fromUtf8(channel.name.data(), static_cast<int>(channel.name.size()));
+    return QString::number(channel.number + 1) + QStringLiteral(": ") + fromUtf8(channel.name);
 }
 
 void ScopeWidget::addSample(float volts)
@@ -168,6 +174,7 @@ void ScopeWidget::onBtnClickedSensorAdjust()
     if (!unavailable.isEmpty())
         dialog.setMeasuringUnavailable(unavailable);
     dialog.setChannel(_configuration, _channelId);
+    dialog.setAcquisition(_p_acquisition);
     if (dialog.exec() == QDialog::Accepted)
     {
         applyChannelSettings();
@@ -191,7 +198,7 @@ void ScopeWidget::applyChannelSettings()
     if (channel.transformation(scal, intercept))
         _p_plot->setTransformation(scal, intercept);
     setTitle(channelTitle(channel));
-    _p_plot->setUnit(QString::fromUtf8(channel.unit.data(), static_cast<int>(channel.unit.size())));
+    _p_plot->setUnit(fromUtf8(channel.unit));
     _p_plot->refresh();
 }
 

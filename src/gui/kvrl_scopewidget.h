@@ -19,6 +19,7 @@ class Scope;
 namespace kvrl
 {
 
+class AcquisitionLoop;
 class ScopePlot;
 
 // The live view of one channel: its strip chart, the automatic range and
@@ -45,6 +46,8 @@ public:
     QString title() const { return _title; }
 
     void setConfiguration(const SmartPtr<Configuration>& configuration) { _configuration = configuration; }
+    // The data path that the sensor scaling dialog measures from (not owned).
+    void setAcquisition(AcquisitionLoop* acquisition);
     const SmartPtr<Configuration>& configuration() const { return _configuration; }
 
     // One voltage of the channel, kept in the history.
@@ -83,6 +86,7 @@ private:
     // Guarded: the main window may delete its control row before its views.
     QPointer<QLayout> _p_controlLayout;
     SmartPtr<Configuration> _configuration;
+    QPointer<AcquisitionLoop> _p_acquisition;
     QPointer<QCheckBox> _p_visibilityCheckBox;
     ScopePlot* _p_plot = nullptr;
 };

@@ -40,6 +40,23 @@ devdialog::devdialog(const QStringList& labels, QWidget* parent) : QDialog(paren
 
 devdialog::~devdialog() = default;
 
+int devdialog::choosePort(const QList<tPortInfo>& candidates, QWidget* parent)
+{
+    QStringList labels;
+    for (const tPortInfo& port : candidates)
+    {
+        QString label = port.manufacturer + QStringLiteral("(") + port.description + QStringLiteral(",") +
+                        port.description + QStringLiteral(",") + QChar(u'\r') + QStringLiteral(")") +
+                        QStringLiteral(" at ") + port.portName;
+        if (port.busy)
+            label += QStringLiteral(" busy");
+        labels.append(label);
+    }
+    devdialog dialog(labels, parent);
+    dialog.exec();
+    return dialog.selectedIndex();
+}
+
 int devdialog::selectedIndex() const
 {
     int selected = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kvrl_portinfo.h"
+
 #include <QDialog>
 #include <QList>
 #include <QStringList>
@@ -21,6 +23,10 @@ public:
 
     // Index of the checked port, 0 when none is checked.
     int selectedIndex() const;
+
+    // Asks the user which of the candidate ports to open, in a modal dialog with one labelled button per
+    // port; returns its index. The device object's port chooser in the program.
+    static int choosePort(const QList<tPortInfo>& candidates, QWidget* parent);
 
 private:
     QList<QRadioButton*> _radioButtons;

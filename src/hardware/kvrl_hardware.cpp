@@ -1,13 +1,13 @@
 #include "kvrl_hardware.h"
 
-#include "kvrl_devdialog.h"
+#include "kvrl_downloadjob.h"
 #include "kvrl_log.h"
 #include "kvrl_serialcom.h"
+#include "kvrl_text.h"
 
 #include <QFileInfo>
 #include <QScopedValueRollback>
 #include <QSerialPortInfo>
-#include <QWidget>
 
 #include <algorithm>
 #include <string>
@@ -34,11 +34,6 @@ const tUsbId knownConverters[2] = {{0x0403, 0x6001}, {0x0483, 0x5740}};
 // The most bytes of a received chunk that the stream decoder is given at once.
 const size_t decodeSliceBytes = 65536;
 
-std::string toStd(const QByteArray& bytes)
-{
-    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
-}
-
 } // namespace
 
 const char* const Hardware::portVariable = "KAVREL_PORT";
@@ -51,7 +46,7 @@ Hardware::Hardware(QObject* parent) : QObject(parent)
 Hardware::~Hardware()
 {
     deleteSerialCom();
-    deleteDownloadStorage();
+    deleteDownload();
 }
 
 QList<tPortInfo> Hardware::availablePorts()
@@ -97,9 +92,10 @@ QList<tPortInfo> Hardware::enumeratePorts() const
 
 bool Hardware::open()
 {
-    // With several ports the port dialog runs an event loop inside open, in
-    // which the owner's timers go on; an open or reset from there would pull
-    // the link from under this one.
+    // With several ports the port chooser may run an event loop inside open
+    // (the window's asks the user in a dialog), in which the owner's timers
+    // go on; an open or reset from there would pull the link from under this
+    // one.
     if (_opening)
     {
         appLog.select(Log::Warning) << "the device is being opened already" << std::endl;
@@ -145,7 +141,7 @@ bool Hardware::open()
 
 // The port opened last is taken again, found by its name wherever it now is
 // in the list. One that is no longer listed is treated as if none was
-// remembered. With several candidates the user picks one.
+// remembered. With several candidates the chooser picks one.
 int Hardware::choosePort(const QList<tPortInfo>& candidates)
 {
     for (int i = 0; !_lastPortName.isEmpty() && i < candidates.size(); ++i)
@@ -156,22 +152,9 @@ int Hardware::choosePort(const QList<tPortInfo>& candidates)
             return i;
         }
     }
-    if (candidates.size() == 1)
+    if (candidates.size() == 1 || !_portChooser)
         return 0;
-
-    QStringList labels;
-    for (const tPortInfo& port : candidates)
-    {
-        QString label = port.manufacturer + QStringLiteral("(") + port.description + QStringLiteral(",") +
-                        port.description + QStringLiteral(",") + QChar(u'\r') + QStringLiteral(")") +
-                        QStringLiteral(" at ") + port.portName;
-        if (port.busy)
-            label += QStringLiteral(" busy");
-        labels.append(label);
-    }
-    devdialog dialog(labels, qobject_cast<QWidget*>(parent()));
-    dialog.exec();
-    const int index = dialog.selectedIndex();
+    const int index = _portChooser(candidates);
     return (index >= 0 && index < candidates.size()) ? index : 0;
 }
 
@@ -204,7 +187,7 @@ void Hardware::reset()
     // The port the user chose holds for the session: a reconnect does not
     // ask again.
     _decoder.reset();
-    deleteDownloadStorage();
+    deleteDownload();
 }
 
 void Hardware::checkConnection()
@@ -215,6 +198,15 @@ void Hardware::checkConnection()
         _state = ConnectionLost;
         emit onHardwareAlive(false);
     }
+}
+
+DataStorage::tDeviceInfo Hardware::deviceInfo() const
+{
+    DataStorage::tDeviceInfo info;
+    info.startTimestamp = toStd(_startTimestamp.toUtf8());
+    info.identification = toStd(_deviceIdentification.toUtf8());
+    info.preamble = toStd(_devicePreamble);
+    return info;
 }
 
 QString Hardware::deviceTypeString() const

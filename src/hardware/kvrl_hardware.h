@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kvrl_configuration.h"
+#include "kvrl_datastorage.h"
 #include "kvrl_portinfo.h"
 #include "kvrl_smartptr.h"
 #include "kvrl_streamdecoder.h"
@@ -10,10 +11,12 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 namespace kvrl
 {
 
-class DataStorage;
+class DownloadJob;
 class SerialCom;
 struct RawHeader;
 
@@ -52,13 +55,20 @@ public:
         AbortingStore = 13,
         ConnectionLost = 14
     };
+    Q_ENUM(tState)
 
     // Environment variable naming one more candidate port, for devices that the
     // system does not list as a known USB serial converter.
     static const char* const portVariable;
 
+    // Picks one of several candidate ports and returns its index in the list. The window gives one that
+    // asks the user; without one the first candidate is taken.
+    using tPortChooser = std::function<int(const QList<tPortInfo>& candidates)>;
+
     explicit Hardware(QObject* parent = nullptr);
     ~Hardware() override;
+
+    void setPortChooser(tPortChooser chooser) { _portChooser = std::move(chooser); }
 
     bool open();
     void reset();
@@ -80,7 +90,7 @@ public:
 
     bool isSampling() const { return _state == Sampling; }
     bool isLogging() const { return _state == Logging; }
-    int state() const { return _state; }
+    tState state() const { return _state; }
     tDeviceType deviceType() const { return _deviceType; }
     QString deviceTypeString() const;
     QString statusText() const { return _statusText; }
@@ -89,11 +99,14 @@ public:
     bool hasLoggedData() const { return _hasLoggedData; }
     bool isMultiDevice() const { return _multiDevice; }
     int lastPortIndex() const { return _lastPortIndex; }
-    // open() runs: its port dialog may run an event loop meanwhile.
+    // open() runs: its port chooser may run an event loop meanwhile.
     bool isOpening() const { return _opening; }
     SmartPtr<Configuration> deviceConfiguration() const { return _deviceConfiguration; }
     SmartPtr<Configuration> samplingConfiguration() const { return _samplingConfiguration; }
     QByteArray devicePreamble() const { return _devicePreamble; }
+    // What the device contributes to a raw data file of its current stream: the start time of its
+    // sampling, its "*IDN?" answer and, for a download, the header stored with the logged data.
+    DataStorage::tDeviceInfo deviceInfo() const;
 
     // Decodes a logger's answer to "wav:preamble?" (with its line end): the
     // header text of its '#' block into preamble, the set-up the header
@@ -153,7 +166,7 @@ private:
     void storeReceivedFrames(bool reportProgress);
     void failStore();
     void completeStore();
-    void deleteDownloadStorage();
+    void deleteDownload();
     bool decodeConfiguration(const QByteArray& answer, QByteArray& preamble);
     static void buildPreambleHeader(const Configuration& config, RawHeader& header);
 
@@ -163,10 +176,8 @@ private:
     // Channel lines of the preamble decoded last; a download needs one active
     // channel for each.
     uint32_t _devicePreambleChannels = 0;
-    DataStorage* _p_downloadStorage = nullptr;
-    uint64_t _expectedWords = 0;
-    uint32_t _storedFrames = 0; // what the device said it holds for the running download
-    int _state = Initial;
+    DownloadJob* _p_download = nullptr; // the running download, owned
+    tState _state = Initial;
     bool _hasLoggedData = false;
     SmartPtr<Configuration> _deviceConfiguration;
     SmartPtr<Configuration> _samplingConfiguration;
@@ -175,6 +186,7 @@ private:
     // of the last open, and its name.
     int _lastPortIndex = -1;
     QString _lastPortName;
+    tPortChooser _portChooser;
     bool _opening = false;
     QString _statusText;
     tDeviceType _deviceType = DeviceNone;

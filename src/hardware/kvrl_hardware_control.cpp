@@ -4,6 +4,7 @@
 
 #include "kvrl_log.h"
 #include "kvrl_serialcom.h"
+#include "kvrl_text.h"
 
 #include <QDateTime>
 #include <QThread>
@@ -31,11 +32,6 @@ const tIdentification identificationOrder[6] = {
 const char* const multiDeviceText = "kx520-multi";
 
 const unsigned long stopPauseMs = 50;
-
-std::string toStd(const QByteArray& bytes)
-{
-    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
-}
 
 // Gains go to the device as whole numbers, truncated toward zero.
 unsigned truncatedGain(float gain)

@@ -1,38 +1,18 @@
-// Hardware: downloading a logger's stored frames into a raw data file, and
-// aborting that download.
+// Hardware: the commands of a download of a logger's stored frames, and of
+// aborting it. The file, the expected frames and the progress are the
+// DownloadJob's.
 
 #include "kvrl_hardware.h"
 
-#include "kvrl_datastorage.h"
+#include "kvrl_downloadjob.h"
 #include "kvrl_log.h"
 #include "kvrl_serialcom.h"
+#include "kvrl_text.h"
 
-#include <algorithm>
 #include <string>
 
 namespace kvrl
 {
-
-namespace
-{
-
-std::string toStd(const QByteArray& bytes)
-{
-    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
-}
-
-// Frames taken from the decoder at a time during a download.
-const size_t framesPerTake = 256;
-
-// The answer's decimal number, 0 when there is none.
-uint32_t unsignedAnswer(const QByteArray& response)
-{
-    bool ok = false;
-    const uint32_t value = response.trimmed().toUInt(&ok);
-    return ok ? value : 0;
-}
-
-} // namespace
 
 bool Hardware::storeData(const QString& path)
 {
@@ -43,11 +23,8 @@ bool Hardware::storeData(const QString& path)
         return false;
     }
     _state = Storing;
-    deleteDownloadStorage();
-    _p_downloadStorage = new DataStorage();
-    _p_downloadStorage->setupFile(toStd(path.toUtf8()));
-    _expectedWords = 0;
-    _storedFrames = 0;
+    deleteDownload();
+    _p_download = new DownloadJob(toStd(path.toUtf8()));
     send("digitize?", true);
     return true;
 }
@@ -97,11 +74,10 @@ void Hardware::storingAnswer(bool success, const QByteArray& command, const QByt
 // asked for.
 void Hardware::startDownload(const QByteArray& response)
 {
-    _storedFrames = unsignedAnswer(response);
-    appLog.select(Log::Debug) << "start storing " << _storedFrames << " samples to local machine"
-                              << std::endl;
+    const uint32_t storedFrames = unsignedAnswer(response);
+    appLog.select(Log::Debug) << "start storing " << storedFrames << " samples to local machine" << std::endl;
     const uint32_t active = _deviceConfiguration->activeChannelCount();
-    _expectedWords = static_cast<uint64_t>(_storedFrames) * (active + 1);
+    _p_download->expect(storedFrames, active);
 
     // The device stores one word per channel line of its preamble. A channel
     // that the configuration could not take over would shift every frame.
@@ -114,17 +90,11 @@ void Hardware::startDownload(const QByteArray& response)
         return;
     }
 
-    DataStorage::tDeviceInfo device;
-    device.startTimestamp = toStd(_startTimestamp.toUtf8());
-    device.identification = toStd(_deviceIdentification.toUtf8());
-    device.preamble = toStd(_devicePreamble);
-    if (!_p_downloadStorage->start(_deviceConfiguration->channels(),
-                                   static_cast<int>(_deviceConfiguration->sampleRate),
-                                   _deviceConfiguration->measurementName, device))
+    if (!_p_download->start(*_deviceConfiguration, deviceInfo()))
     {
         // Nothing could be kept: the frames are not asked for.
         appLog.select(Log::Warning) << "cannot store data, the file could not be written: "
-                                    << _p_downloadStorage->filePath() << std::endl;
+                                    << _p_download->filePath() << std::endl;
         failStore();
         return;
     }
@@ -132,7 +102,8 @@ void Hardware::startDownload(const QByteArray& response)
     _decoder.setWordsPerFrame(active + 1);
     _decoder.reset();
     send("wav:data?", false, true);
-    appLog.select(Log::Debug) << "###########ttt" << _expectedWords << std::endl;
+    // Kept exactly as the device protocol's log expects it.
+    appLog.select(Log::Debug) << "###########ttt" << _p_download->expectedWords() << std::endl;
 }
 
 // After every slice of a received chunk: its complete frames go to the file.
@@ -140,37 +111,19 @@ void Hardware::startDownload(const QByteArray& response)
 // end.
 void Hardware::storeReceivedFrames(bool reportProgress)
 {
-    if (!_deviceConfiguration.valid() || !_p_downloadStorage)
+    if (!_deviceConfiguration.valid() || !_p_download)
     {
         appLog.select(Log::Error) << "invalid device config or data storage!" << std::endl;
         return;
     }
-    const uint32_t words = _decoder.wordsPerFrame();
-    uint32_t frames[framesPerTake * StreamDecoder::maxWordsPerFrame];
-    for (;;)
-    {
-        const size_t taken = _decoder.takeFrames(frames, framesPerTake);
-        if (taken == 0)
-            break;
-        _p_downloadStorage->push(reinterpret_cast<const int32_t*>(frames), taken * words);
-    }
-    _p_downloadStorage->flush();
-    if (!reportProgress)
-        return;
-
-    const uint64_t samples = _p_downloadStorage->samples();
-    // A device that sends more than it announced still does not reach 100
-    // before the end.
-    const uint32_t progress =
-        _expectedWords == 0
-            ? 0
-            : static_cast<uint32_t>(std::min<uint64_t>(99, samples * 100 / (_expectedWords + 1)));
-    emit onDataStoreResults(true, false, progress);
+    _p_download->store(_decoder);
+    if (reportProgress)
+        emit onDataStoreResults(true, false, _p_download->progress());
 }
 
 void Hardware::failStore()
 {
-    deleteDownloadStorage();
+    deleteDownload();
     _state = Ready;
     emit onDataStoreResults(false, false, 0);
 }
@@ -179,30 +132,31 @@ void Hardware::failStore()
 // as done only when every frame the device said it holds is in the file.
 void Hardware::completeStore()
 {
-    if (!_p_downloadStorage)
+    if (!_p_download)
     {
         emit onDataStoreResults(false, false, 0);
         appLog.select(Log::Error) << "cannot stop storing data, invalid device data storage!" << std::endl;
         return;
     }
     appLog.select(Log::Debug) << "data storage completed, count of written samples: "
-                              << _p_downloadStorage->samples() << std::endl;
+                              << _p_download->samples() << std::endl;
     _state = Ready;
     // Left streaming, the link would report every 300 ms of the device's
     // silence as a lost device from now on.
     if (_p_serialCom)
         _p_serialCom->stopStreaming();
-    _p_downloadStorage->stop();
 
     const uint64_t wordsPerFrame =
         _deviceConfiguration.valid() ? _deviceConfiguration->activeChannelCount() + 1 : 1;
-    const uint64_t written = _p_downloadStorage->samples() / wordsPerFrame;
-    const bool failed = _p_downloadStorage->failed();
-    deleteDownloadStorage();
+    const bool whole = _p_download->finish(wordsPerFrame);
+    const uint64_t written = _p_download->framesWritten();
+    const uint32_t stored = _p_download->storedFrames();
+    const bool failed = _p_download->writeFailed();
+    deleteDownload();
 
-    if (written != _storedFrames || failed)
+    if (!whole)
     {
-        appLog.select(Log::Warning) << "device data incomplete: " << written << " of " << _storedFrames
+        appLog.select(Log::Warning) << "device data incomplete: " << written << " of " << stored
                                     << " stored frames were saved"
                                     << (failed ? ", writing the file failed" : "") << std::endl;
         emit onDataStoreResults(false, false, 0);
@@ -220,17 +174,17 @@ bool Hardware::abortStoreData()
         return false;
     }
     _state = AbortingStore;
-    // The storage completes and closes the file with the frames it has.
-    deleteDownloadStorage();
+    // The job completes and closes the file with the frames it has.
+    deleteDownload();
     send("*RST");
     send("*OPC?", true);
     return true;
 }
 
-void Hardware::deleteDownloadStorage()
+void Hardware::deleteDownload()
 {
-    delete _p_downloadStorage;
-    _p_downloadStorage = nullptr;
+    delete _p_download;
+    _p_download = nullptr;
 }
 
 } // namespace kvrl

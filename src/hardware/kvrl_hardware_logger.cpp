@@ -8,6 +8,7 @@
 #include "kvrl_log.h"
 #include "kvrl_rawheader.h"
 #include "kvrl_serialcom.h"
+#include "kvrl_text.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -24,23 +25,9 @@ namespace
 const unsigned long erasePauseMs = 2000;
 // The preamble block states its length in at most five digits.
 const int maxPreambleBlockLength = 99999;
-// The preamble is scanned into a buffer as large as the stream's ring, which
-// refuses a chunk that would leave it less than ten bytes of room.
-const int preambleRingCapacity = 0x100000;
-const int preambleRingReserve = 10;
-
-std::string toStd(const QByteArray& bytes)
-{
-    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
-}
-
-// The answer's decimal number, 0 when there is none.
-uint32_t unsignedAnswer(const QByteArray& response)
-{
-    bool ok = false;
-    const uint32_t value = response.trimmed().toUInt(&ok);
-    return ok ? value : 0;
-}
+// The preamble is scanned as the stream decoder would take it into its ring,
+// which refuses a chunk that would leave it less than its reserve of room.
+const int preambleLimit = static_cast<int>(SampleRing::capacity - StreamDecoder::ringReserve);
 
 // The '#' block that carries a header text of n bytes: '#', the number of
 // digits of n, n, the text and a line feed. A text too long for five digits
@@ -76,7 +63,7 @@ struct tBlockScan
 tBlockScan scanBlocks(const QByteArray& answer)
 {
     tBlockScan scan;
-    if (answer.isEmpty() || answer.size() > preambleRingCapacity - preambleRingReserve)
+    if (answer.isEmpty() || answer.size() > preambleLimit)
         return scan;
 
     int state = 0;
@@ -92,6 +79,7 @@ tBlockScan scanBlocks(const QByteArray& answer)
             if (b == '#')
             {
                 if (count > 2)
+                    // Kept exactly as the device protocol's log expects it.
                     qDebug() << "scpiDecoder() warning in state 1: cnt = " << count;
                 state = 1;
                 count = 0;
@@ -136,6 +124,7 @@ tBlockScan scanBlocks(const QByteArray& answer)
             break;
         case 4:
         case 5:
+            // Kept exactly as the device protocol's log expects it.
             qDebug() << "scpiDecoder() fatal error at state " << state;
             scan.failed = true;
             state = 6;

@@ -264,6 +264,7 @@ void SerialComWorker::serveStream()
         notifyArrival();
         return;
     }
+    // Kept exactly as the device protocol's log expects it.
     appLog.select(Log::Debug) << "Boeseboese" << std::endl;
     emit onDataTimeout();
 }

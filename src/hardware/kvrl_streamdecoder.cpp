@@ -168,6 +168,7 @@ void StreamDecoder::step(uint8_t byte)
             // Junk, or a block that lost its header; the bytes skipped have
             // already cast doubt on the block before.
             if (_count > 2)
+                // Kept exactly as the device protocol's log expects it.
                 qDebug() << "scpiDecoder() warning in state 1: cnt = " << _count;
             // Skipped bytes that end like a block did (other than the LF of a
             // CR LF) may be the true end of the block before: then a payload
@@ -271,6 +272,7 @@ void StreamDecoder::step(uint8_t byte)
     case HeaderError:
     case LineEndError:
     {
+        // Kept exactly as the device protocol's log expects it.
         qDebug() << "scpiDecoder() fatal error at state " << _state;
         // The bytes after the '#' or the payload may already belong to the
         // next block: the hunt looks at them again.
