@@ -156,6 +156,10 @@ void ReviewWindow::setupActions()
         connect(action, &QAction::triggered, this, slot);
         return action;
     };
+    _p_actionExport = make(_p_fileMenu, "actionReviewExport", QKeySequence(Qt::CTRL | Qt::Key_E),
+                           &ReviewWindow::onActionExport);
+    _p_actionImage = make(_p_fileMenu, "actionReviewImage", QKeySequence(), &ReviewWindow::onActionSaveImage);
+    _p_fileMenu->addSeparator();
     _p_actionRepair = make(_p_fileMenu, "actionReviewRepair", QKeySequence(), &ReviewWindow::onActionRepair);
     _p_fileMenu->addSeparator();
     _p_actionClose = make(_p_fileMenu, "actionReviewClose", QKeySequence::Close, &QWidget::close);
@@ -202,6 +206,8 @@ void ReviewWindow::retranslate()
                                    : tr("Aufzeichnung – %1").arg(QFileInfo(_path).fileName()));
     _p_fileMenu->setTitle(tr("Datei"));
     _p_viewMenu->setTitle(tr("Ansicht"));
+    _p_actionExport->setText(tr("Exportieren..."));
+    _p_actionImage->setText(tr("Ansicht als PNG speichern..."));
     _p_actionRepair->setText(tr("Reparieren..."));
     _p_actionClose->setText(tr("Schließen"));
     _p_actionFit->setText(tr("Alles zeigen"));
@@ -481,7 +487,8 @@ QString ReviewWindow::barText() const
 
 void ReviewWindow::onActionRepair()
 {
-    if (_path.isEmpty() || !_repairable || beingWritten())
+    // Not under an export, which reads the file meanwhile.
+    if (_path.isEmpty() || !_repairable || beingWritten() || _exporting)
         return;
     RawFileRepair::tOptions options;
     // A partial last frame holds no sample anyone can read; the repair cuts it.

@@ -87,6 +87,28 @@ public:
     // The tick of a marker's frame on the time axis.
     double markerTick(const Marker& marker) const;
 
+    enum tExportFormat
+    {
+        ExportCsv,
+        ExportBdf, // BDF+, every converter value exactly
+        ExportEdf  // EDF+, the upper 16 of the converter's 24 bits
+    };
+    // Asks for the name of a file to write; empty when the user cancelled.
+    using tAskSave = std::function<QString(const QString& caption, const QString& proposal,
+                                           const QString& filter)>;
+    // The file chooser of the export and the image; a file dialog unless set.
+    void setSaveChooser(const tAskSave& ask) { _askSave = ask; }
+
+    // Writes the recording (CSV: the visible range or all of it; BDF+ and
+    // EDF+: all of it, with the markers as annotations) to path, in a thread
+    // with progress and cancel for a long export. False when it failed (a
+    // message says why) or the user cancelled it.
+    bool exportRecording(const QString& path, tExportFormat format, bool visibleOnly);
+    // Saves the view (the overview strip and the channels) as a PNG image.
+    bool saveViewImage(const QString& path);
+    // What the last export or image left in the status bar.
+    QString lastExportText() const { return _exportText; }
+
     // The reason an unreadable file cannot be opened, as the user reads it.
     static QString unreadableReason(const RawFileReader::tStatus status, const std::string& detail);
 
@@ -100,6 +122,9 @@ public slots:
     void jumpToBreak(int row);
     // The repair: the dry run, a question, then the repair and the file anew.
     void onActionRepair();
+    // The export's choices (format, range), the file name, then the export.
+    void onActionExport();
+    void onActionSaveImage();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -124,6 +149,8 @@ private:
     void startViewing();
     void updateFileState();
     QString problemText(const RawFileCheck& check) const;
+    QString askSaveFileName(const QString& caption, const QString& proposal, const QString& filter);
+    void showExportText(const QString& text);
     bool beingWritten() const;
 
     // Panels (kvrl_reviewwindow_panels.cpp).
@@ -190,9 +217,15 @@ private:
     QTimer* _p_followTimer = nullptr;
     QElapsedTimer _sinceOverview;
 
+    tAskSave _askSave;
+    QString _exportText;
+    bool _exporting = false;
+
     QMenu* _p_fileMenu = nullptr;
     QMenu* _p_viewMenu = nullptr;
     QAction* _p_actionRepair = nullptr;
+    QAction* _p_actionExport = nullptr;
+    QAction* _p_actionImage = nullptr;
     QAction* _p_actionClose = nullptr;
     QAction* _p_actionFit = nullptr;
     QAction* _p_actionZoomIn = nullptr;
