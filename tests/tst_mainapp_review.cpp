@@ -21,7 +21,9 @@
 #include <QDir>
 #include <QMenu>
 #include <QMimeData>
+#include <QLabel>
 #include <QSettings>
+#include <QTabWidget>
 #include <QUrl>
 #include <QtTest>
 
@@ -66,6 +68,7 @@ private slots:
     void missingOrUnreadableRecording();
     void commandLineAndDrop();
     void liveRecordingIsReviewedReadOnly();
+    void languageSwitchWithReviewsOpen();
 };
 
 void TestMainAppReview::init()
@@ -275,6 +278,40 @@ void TestMainAppReview::liveRecordingIsReviewedReadOnly()
     QTRY_COMPARE_WITH_TIMEOUT(review->fileState(), ReviewWindow::FileWhole, generousMs);
     QVERIFY(review->renameMarker(0, "changed"));
     live.trigger("actionAcquisitionStart");
+}
+
+// The language switch of the main window reaches the review windows open at the time: menus, tabs,
+// the bar and the header panel in the new language, the view where it was.
+void TestMainAppReview::languageSwitchWithReviewsOpen()
+{
+    const QString path = GuiTestEnvironment::workPath() + "/language.zdf";
+    QFile::remove(path);
+    QVERIFY(recordCutShort(path, zdfRecorderSetup(), makeFrames(3, 1, 8000)));
+    TestMainApp window;
+    ReviewWindow* review = window.reviews()->open(path);
+    QVERIFY(review);
+    QTRY_COMPARE_WITH_TIMEOUT(review->fileState(), ReviewWindow::FileNotWhole, generousMs);
+    review->plot()->showRange(1000.0, 2000.0);
+    QVERIFY(review->barText().startsWith("Diese Aufzeichnung ist nicht vollständig"));
+
+    // The other windows hear of the switch through the event queue.
+    child<QAction>(window, "actionEnglish")->trigger();
+    QTRY_COMPARE(child<QMenu>(*review, "reviewMenuFile")->title(), QStringLiteral("File"));
+    QCOMPARE(child<QAction>(*review, "actionReviewExport")->text(), QStringLiteral("Export..."));
+    QCOMPARE(child<QAction>(window, "actionOpenRecording")->text(), QStringLiteral("Open Recording..."));
+    QVERIFY2(review->barText().startsWith("This recording is not complete"), qPrintable(review->barText()));
+    auto* tabs = child<QTabWidget>(*review, "reviewTabs");
+    QStringList tabTexts;
+    for (int i = 0; i < tabs->count(); ++i)
+        tabTexts << tabs->tabText(i);
+    QCOMPARE(tabTexts, (QStringList{"Header", "Channels", "Cursors", "Gaps", "Markers"}));
+    QVERIFY(child<QLabel>(*review, "reviewHeader")->text().contains("Sample rate"));
+    QCOMPARE(review->plot()->view().begin(), 1000.0);
+    QCOMPARE(review->plot()->view().end(), 2000.0);
+
+    child<QAction>(window, "actionGerman")->trigger();
+    QTRY_COMPARE(child<QMenu>(*review, "reviewMenuFile")->title(), QStringLiteral("Datei"));
+    QVERIFY(review->barText().startsWith("Diese Aufzeichnung ist nicht vollständig"));
 }
 
 KVRL_GUITEST_MAIN(TestMainAppReview)
