@@ -7,6 +7,15 @@ namespace kvrl
 
 ScopeGraph::ScopeGraph(QCPAxis* keyAxis, QCPAxis* valueAxis) : QCPGraph(keyAxis, valueAxis) {}
 
+void ScopeGraph::drawOnto(QCPPainter* painter)
+{
+    painter->save();
+    painter->setClipRect(clipRect().translated(0, -1));
+    applyDefaultAntialiasingHint(painter);
+    draw(painter);
+    painter->restore();
+}
+
 void ScopeGraph::draw(QCPPainter* painter)
 {
     QCPAxis* valueAxis = mValueAxis.data();

@@ -72,6 +72,21 @@ ScopePlot::ScopePlot(QWidget* parent) : QCustomPlot(parent)
     _p_graph = new ScopeGraph(xAxis, yAxis);
     _p_graph->setScopePlot(this);
     _p_graph->setAdaptiveSampling(false);
+    // The trace on a buffered layer of its own above all others: a tick that leaves the frame as it
+    // was paints the kept frame and draws the trace over it (paintEvent).
+    addLayer(QStringLiteral("trace"), layer(QStringLiteral("overlay")), QCustomPlot::limAbove);
+    _p_traceLayer = layer(QStringLiteral("trace"));
+    _p_traceLayer->setMode(QCPLayer::lmBuffered);
+    _p_graph->setLayer(_p_traceLayer);
+    // Every full replot, wherever it comes from (a drag of the value range too), draws the frame anew.
+    connect(this, &QCustomPlot::beforeReplot, this, [this]() { _frameStale = true; });
+    connect(this, &QCustomPlot::afterReplot, this,
+            [this]()
+            {
+                _frameKey = frameKey();
+                _frameDrawn = true;
+                ++_frameReplots;
+            });
 
     // Fixed steps, chosen from the time line and the plot width (updateTimeTicks).
     _timeTicker.reset(new QCPAxisTickerFixed);
@@ -382,11 +397,65 @@ void ScopePlot::refresh()
     updatePlot();
 }
 
+bool ScopePlot::tFrameKey::operator==(const tFrameKey& other) const
+{
+    return time == other.time && value == other.value && size == other.size && label == other.label &&
+           timeColour == other.timeColour && timeStep == other.timeStep;
+}
+
+ScopePlot::tFrameKey ScopePlot::frameKey() const
+{
+    tFrameKey key;
+    key.time = xAxis->range();
+    key.value = yAxis->range();
+    key.size = size();
+    key.label = yAxis->label();
+    key.timeColour = xAxis->tickLabelColor().rgba();
+    key.timeStep = _timeTicker->tickStep();
+    return key;
+}
+
 void ScopePlot::updatePlot()
 {
     // The graph holds no data points, so there is nothing for the axes to
-    // rescale to: both ranges are set explicitly and a replot is all it takes.
+    // rescale to: both ranges are set explicitly. The frame is drawn again
+    // only when something it shows has changed (the automatic range, a
+    // label, the size); otherwise the trace's buffer is all that is redrawn,
+    // and the widget is painted at once, as a full replot would.
+    if (_frameDrawn && isVisible() && !hasInvalidatedPaintBuffers() && frameKey() == _frameKey)
+    {
+        // The columns as the trace will draw them, also when the window is not on screen to paint.
+        fitColumns(axisRect()->rect().width());
+        repaint();
+        return;
+    }
     replot();
+}
+
+void ScopePlot::paintEvent(QPaintEvent* event)
+{
+    // The trace's buffer is the last one; without it there is nothing to keep apart.
+    if (mPaintBuffers.size() < 2)
+    {
+        QCustomPlot::paintEvent(event);
+        return;
+    }
+    if (_frameStale || _frame.size() != mPaintBuffers.front()->size())
+    {
+        _frame = QPixmap(mPaintBuffers.front()->size());
+        _frame.setDevicePixelRatio(mBufferDevicePixelRatio);
+        QCPPainter painter(&_frame);
+        painter.fillRect(mViewport, mBackgroundBrush.style() != Qt::NoBrush ? mBackgroundBrush : Qt::white);
+        drawBackground(&painter);
+        for (int i = 0; i + 1 < mPaintBuffers.size(); ++i)
+            mPaintBuffers[i]->draw(&painter);
+        _frameStale = false;
+    }
+    QCPPainter painter(this);
+    if (!painter.isActive())
+        return;
+    painter.drawPixmap(0, 0, _frame);
+    _p_graph->drawOnto(&painter);
 }
 
 void ScopePlot::updateSamplesPerColumn()
