@@ -7,6 +7,7 @@
 #include "kvrl_dialogprogress.h"
 #include "kvrl_edffile.h"
 #include "kvrl_guitestenv.h"
+#include "kvrl_layoutcheck.h"
 #include "kvrl_markerfile.h"
 #include "kvrl_modaldriver.h"
 #include "kvrl_rawfilecheck.h"
@@ -802,6 +803,9 @@ void TestReviewWindow::exportChoicesAndFailures()
 {
     uint32_t frames = 0;
     const QString path = makeFile(Recorder, frames);
+    // Without a marker file: a target that does not exist yet is no more the marker file than the
+    // recording (regression: two names of files that do not exist compared as one file).
+    QFile::remove(QString::fromStdString(MarkerFile::pathFor(path.toStdString())));
     ReviewWindow* window = ReviewWindow::open(path, nullptr);
     QVERIFY(window);
     waitChecked(window);
@@ -824,8 +828,13 @@ void TestReviewWindow::exportChoicesAndFailures()
                         auto* visible = modal->findChild<QRadioButton*>(QStringLiteral("reviewExportVisible"));
                         // A zoomed view proposes its range.
                         QVERIFY(visible->isEnabled() && visible->isChecked());
+                        QVERIFY(test::clippedTexts(modal).isEmpty());
                         format->setCurrentIndex(format->findData(ReviewWindow::ExportEdf));
                         visibleEnabledForEdf = visible->isEnabled();
+                        // The whole recording is what the standard formats take, and it shows.
+                        QVERIFY(modal->findChild<QRadioButton*>(QStringLiteral("reviewExportWhole"))->isChecked());
+                        QVERIFY2(test::clippedTexts(modal).isEmpty(),
+                                 qPrintable(test::clippedTexts(modal).join(QLatin1Char('|'))));
                         QVERIFY(modal->findChild<QLabel*>(QStringLiteral("reviewExportNote"))
                                     ->text()
                                     .contains(QStringLiteral("16 der 24 Bit")));

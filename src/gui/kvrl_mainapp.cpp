@@ -343,7 +343,7 @@ void MainApp::dropEvent(QDropEvent* event)
 
 bool MainApp::writesRecording(const QString& path) const
 {
-    return isRecording() && QFileInfo(QString::fromStdString(recorder()->filePath())) == QFileInfo(path);
+    return isRecording() && ReviewWindow::sameFile(QString::fromStdString(recorder()->filePath()), path);
 }
 
 void MainApp::onActionQuit()

@@ -56,7 +56,7 @@ ReviewWindow* RecordingReviews::open(const QString& path)
     // A recording open already comes to the front.
     for (ReviewWindow* window : windows())
     {
-        if (QFileInfo(window->path()) == QFileInfo(absolute))
+        if (ReviewWindow::sameFile(window->path(), absolute))
         {
             window->showNormal();
             window->raise();

@@ -109,6 +109,10 @@ public:
     // What the last export or image left in the status bar.
     QString lastExportText() const { return _exportText; }
 
+    // Whether both names lead to one file. (QFileInfo's comparison takes two
+    // files that do not exist for the same.)
+    static bool sameFile(const QString& a, const QString& b);
+
     // The reason an unreadable file cannot be opened, as the user reads it.
     static QString unreadableReason(const RawFileReader::tStatus status, const std::string& detail);
 

@@ -197,8 +197,18 @@ public:
 private:
     void update()
     {
-        // The standard formats hold a recording from its start: they take it whole.
+        // The standard formats hold a recording from its start: they take it whole. The range chosen
+        // for CSV comes back with CSV.
         const bool csv = format() == ReviewWindow::ExportCsv;
+        if (!csv && _p_visible->isEnabled())
+        {
+            _visibleChosen = _p_visible->isChecked();
+            _p_whole->setChecked(true);
+        }
+        else if (csv && !_p_visible->isEnabled())
+        {
+            (_visibleChosen ? _p_visible : _p_whole)->setChecked(true);
+        }
         _p_visible->setEnabled(csv);
         switch (format())
         {
@@ -220,15 +230,27 @@ private:
                                               "letzten Spalte."));
             break;
         }
+        // The note's lines differ from format to format.
+        adjustSize();
     }
 
     QComboBox* _p_format;
     QRadioButton* _p_visible;
     QRadioButton* _p_whole;
     QLabel* _p_note;
+    bool _visibleChosen = false;
 };
 
 } // namespace
+
+bool ReviewWindow::sameFile(const QString& a, const QString& b)
+{
+    const QFileInfo first(a);
+    const QFileInfo second(b);
+    if (first.absoluteFilePath() == second.absoluteFilePath())
+        return true;
+    return first.exists() && second.exists() && first.canonicalFilePath() == second.canonicalFilePath();
+}
 
 QString ReviewWindow::askSaveFileName(const QString& caption, const QString& proposal, const QString& filter)
 {
@@ -281,8 +303,7 @@ bool ReviewWindow::exportRecording(const QString& path, tExportFormat format, bo
     if (_path.isEmpty() || _exporting)
         return false;
     const QString title = QObject::tr("Achtung");
-    if (QFileInfo(path) == QFileInfo(_path) ||
-        QFileInfo(path) == QFileInfo(qText(MarkerFile::pathFor(utf8(_path)))))
+    if (sameFile(path, _path) || sameFile(path, qText(MarkerFile::pathFor(utf8(_path)))))
     {
         showMessageBox(QMessageBox::Warning, title,
                        tr("Der Export würde die Aufzeichnung selbst überschreiben."),

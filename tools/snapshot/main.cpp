@@ -25,9 +25,11 @@
 #include "kvrl_scopewidget.h"
 #include "virtualdevice/kvrl_virtualdeviceport.h"
 
-#include <QApplication>
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -640,6 +642,17 @@ void renderReview(const QString& language, const QString& workDir)
         plot->showRange(100000.0, 140000.0);
         settle();
         save(withTitleBar(*window), QStringLiteral("review_gap_") + language);
+        // The export's choices, with the format that says what it costs.
+        grabModal(QStringLiteral("review_export_") + language,
+                  [window]() { window->findChild<QAction*>(QStringLiteral("actionReviewExport"))->trigger(); },
+                  [language](QWidget* modal)
+                  {
+                      auto* format = modal->findChild<QComboBox*>(QStringLiteral("reviewExportFormat"));
+                      if (format)
+                          format->setCurrentIndex(format->count() - 1);
+                      settle();
+                      save(withTitleBar(*modal), QStringLiteral("review_export_") + language);
+                  });
         window->close();
         settle();
     }
