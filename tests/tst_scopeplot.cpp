@@ -600,6 +600,8 @@ void TestScopePlot::tickRedrawsTheTraceOverTheKeptFrame()
     f.plot->updatePlot();
     // What the plot shows, against a drawing of every layer afresh (the library's own picture of the
     // plot, which knows nothing of kept frames).
+    // (At a device pixel ratio of 1, as offscreen: the library's picture scales its cosmetic pens with
+    // the ratio, the screen does not.)
     auto fresh = [&f]() { return f.plot->toPixmap().toImage().convertToFormat(QImage::Format_RGB32); };
     auto shown = [&f]() { return f.plot->grab().toImage().convertToFormat(QImage::Format_RGB32); };
     struct tStep

@@ -440,10 +440,15 @@ void ScopePlot::paintEvent(QPaintEvent* event)
         QCustomPlot::paintEvent(event);
         return;
     }
-    if (_frameStale || _frame.size() != mPaintBuffers.front()->size())
+    // In device pixels, as the paint buffers.
+    const QSize pixels = mPaintBuffers.front()->size() * mBufferDevicePixelRatio;
+    if (_frameStale || _frame.size() != pixels)
     {
-        _frame = QPixmap(mPaintBuffers.front()->size());
-        _frame.setDevicePixelRatio(mBufferDevicePixelRatio);
+        if (_frame.size() != pixels)
+        {
+            _frame = QPixmap(pixels);
+            _frame.setDevicePixelRatio(mBufferDevicePixelRatio);
+        }
         QCPPainter painter(&_frame);
         painter.fillRect(mViewport, mBackgroundBrush.style() != Qt::NoBrush ? mBackgroundBrush : Qt::white);
         drawBackground(&painter);
