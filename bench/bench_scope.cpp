@@ -269,7 +269,7 @@ void BenchScope::tickMedian_data()
 }
 
 // The top load as the program meets it: 8 views stacked in a window of 1600 x 1050, each tick 160 new
-// samples into every view and one redraw of each, painted at once. Median and 90th percentile of 400
+// samples into every view, one redraw of each and the paint of the window that follows. Median and 90th percentile of 400
 // ticks, after 20 that warm the caches.
 void BenchScope::tickMedian()
 {
@@ -314,6 +314,8 @@ void BenchScope::tickMedian()
         }
         for (auto& view : stocks)
             view->plot()->replot(QCustomPlot::rpImmediateRefresh);
+        // The paints the views asked for, as the event loop runs them after the tick.
+        QCoreApplication::processEvents();
         const double ms = timer.nsecsElapsed() / 1.0e6;
         if (tick >= 20)
             times.push_back(ms);

@@ -420,13 +420,15 @@ void ScopePlot::updatePlot()
     // The graph holds no data points, so there is nothing for the axes to
     // rescale to: both ranges are set explicitly. The frame is drawn again
     // only when something it shows has changed (the automatic range, a
-    // label, the size); otherwise the trace's buffer is all that is redrawn,
-    // and the widget is painted at once, as a full replot would.
+    // label, the size); otherwise the kept frame is painted with the trace
+    // over it at the window's next update.
     if (_frameDrawn && isVisible() && !hasInvalidatedPaintBuffers() && frameKey() == _frameKey)
     {
         // The columns as the trace will draw them, also when the window is not on screen to paint.
+        // The paint itself is left to the window's next update, which paints all views that asked
+        // for it at once.
         fitColumns(axisRect()->rect().width());
-        repaint();
+        update();
         return;
     }
     replot();
