@@ -7,6 +7,7 @@
 #include "kvrl_logcapture.h"
 #include "kvrl_rawfile.h"
 #include "kvrl_rawfilecheck.h"
+#include "kvrl_serialcom.h"
 #include "kvrl_testdevice.h"
 #include "kvrl_testhardware.h"
 #include "kvrl_testsupport.h"
@@ -223,8 +224,10 @@ void TestHardwareDownload::downloadWritesEveryStoredFrame()
 
     // Regression: the link stayed in streaming mode after the download, so
     // every 300 ms of silence came as a lost device while it sat in Ready.
-    // Four stream periods pass without one.
-    QTest::qWait(1200);
+    // Out of streaming mode no data time-out can follow, and one reported
+    // before comes ahead of the fence's answer.
+    QVERIFY(!download.hardware.findChild<SerialCom*>()->isStreaming());
+    QVERIFY(fence(download.hardware));
     QCOMPARE(alive.count(), 0);
     QCOMPARE(download.hardware.state(), Hardware::Ready);
 }
@@ -289,8 +292,9 @@ void TestHardwareDownload::downloadRefused()
     QCOMPARE(download.p_store->at(0), (QList<QVariant>{false, false, 0u}));
     QCOMPARE(download.hardware.state(), Hardware::Ready);
     QVERIFY2(log.contains(logLine), qPrintable(log.lines().join(QLatin1Char('\n'))));
-    QTest::qWait(300);
-    QCOMPARE(download.device.commands(), commands);
+    QList<QByteArray> received;
+    QVERIFY(fencedCommands(download.hardware, download.device, received));
+    QCOMPARE(received, commands);
     QVERIFY(!QFile::exists(path));
 }
 
@@ -336,7 +340,8 @@ void TestHardwareDownload::abortMidDownload()
     checkWholeFile(download.path(), frames);
 
     // After the abort the transport is back in command mode: no time-outs.
-    QTest::qWait(700);
+    QVERIFY(!download.hardware.findChild<SerialCom*>()->isStreaming());
+    QVERIFY(fence(download.hardware));
     QCOMPARE(alive.count(), 0);
 }
 

@@ -134,8 +134,9 @@ void TestDialogConfigLogger::startThenStop()
         ui.cancel->click();
         QVERIFY(!ui.dialog->isVisible());
         QCOMPARE(ui.dialog->result(), int(QDialog::Rejected));
-        QTest::qWait(200);
-        QCOMPARE(bench.commands(), QList<QByteArray>());
+        QList<QByteArray> commands;
+        QVERIFY(fencedCommands(bench.hardware, bench.device, commands));
+        QCOMPARE(commands, QList<QByteArray>());
         QVERIFY(bench.isLogging());
     }
 
@@ -214,8 +215,9 @@ void TestDialogConfigLogger::okWithoutTheBoxSendsNothing()
     ui.ok->click();
     QVERIFY(!ui.dialog->isVisible());
     QCOMPARE(ui.dialog->result(), int(QDialog::Accepted));
-    QTest::qWait(200);
-    QCOMPARE(bench.commands(), QList<QByteArray>());
+    QList<QByteArray> commands;
+    QVERIFY(fencedCommands(bench.hardware, bench.device, commands));
+    QCOMPARE(commands, QList<QByteArray>());
 }
 
 void TestDialogConfigLogger::lostConnectionCloses()
@@ -228,13 +230,17 @@ void TestDialogConfigLogger::lostConnectionCloses()
     // The main window checks the connection every 2 s; here more often. Reports that follow the first
     // must not bring up more boxes.
     QTimer checks;
+    int checked = 0;
     connect(&checks, &QTimer::timeout, &bench.hardware, &Hardware::checkConnection);
+    connect(&checks, &QTimer::timeout, &checks, [&checked]() { ++checked; });
     checks.start(20);
     _driver.answer(QMessageBox::Ok);
     QVERIFY(bench.device.port().unplug());
     QTRY_VERIFY_WITH_TIMEOUT(!ui.dialog->isVisible(), 10000);
     QCOMPARE(ui.dialog->result(), int(QDialog::Rejected));
-    QTest::qWait(200);
+    // Ten more checks, each of which reports the lost device again.
+    const int closedAt = checked;
+    QTRY_VERIFY_WITH_TIMEOUT(checked >= closedAt + 10, 10000);
     checks.stop();
     QCOMPARE(_driver.boxes().size(), 1);
     QCOMPARE(_driver.boxes().at(0).text, QStringLiteral("Die Verbindung zum Gerät wurde unterbrochen."));

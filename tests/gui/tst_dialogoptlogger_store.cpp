@@ -82,8 +82,9 @@ void TestDialogOptLoggerStore::storeCancelledInTheFileChooser()
 
     QVERIFY(!dialog.progressWindow());
     QVERIFY(_driver.boxes().isEmpty());
-    QTest::qWait(100);
-    QCOMPARE(bench->commands(), QList<QByteArray>());
+    QList<QByteArray> commands;
+    QVERIFY(fencedCommands(bench->hardware, bench->device, commands));
+    QCOMPARE(commands, QList<QByteArray>());
 }
 
 void TestDialogOptLoggerStore::storeToTheEndThenEraseAsksOnlyTheEraseQuestion()

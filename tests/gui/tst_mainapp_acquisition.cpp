@@ -301,8 +301,9 @@ void TestMainAppAcquisition::nothingStartsWithoutChannelRecords()
     QCOMPARE(live.window().acquisitionState(), MainApp::AcquisitionIdle);
     live.trigger("actionAcquisitionRecord");
     QVERIFY(!live.window().isRecording());
-    QTest::qWait(200);
-    QVERIFY(!live.commands().contains("init"));
+    QList<QByteArray> commands;
+    QVERIFY(fencedCommands(live.hardware(), live.device(), commands));
+    QVERIFY(!commands.contains("init"));
 }
 
 void TestMainAppAcquisition::loggerWithDataOrLoggingRefusesToStart_data()
@@ -347,10 +348,11 @@ void TestMainAppAcquisition::loggerWithDataOrLoggingRefusesToStart()
     QTRY_COMPARE_WITH_TIMEOUT(live.window().hardwareStatusText(), readyText, generousMs);
     QVERIFY(live.action("actionAcquisitionStart")->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(dialogs.size(), logging ? 1 : 0, generousMs);
-    QTest::qWait(200);
+    QList<QByteArray> commands;
+    QVERIFY(fencedCommands(live.hardware(), live.device(), commands));
     QVERIFY(keptSetUp);
     if (!logging)
-        QVERIFY(!live.commands().contains("conf:sca:lis 0,1,2,3"));
+        QVERIFY(!commands.contains("conf:sca:lis 0,1,2,3"));
 
     _driver.answer(QMessageBox::Ok);
     _driver.onNext(cancelLoggerDialog);
@@ -364,8 +366,8 @@ void TestMainAppAcquisition::loggerWithDataOrLoggingRefusesToStart()
     const QStringList expected = logging ? QStringList{control, control} : QStringList{control};
     QCOMPARE(dialogs, expected);
     QCOMPARE(live.window().acquisitionState(), MainApp::AcquisitionIdle);
-    QTest::qWait(200);
-    QVERIFY(!live.commands().contains("init"));
+    QVERIFY(fencedCommands(live.hardware(), live.device(), commands));
+    QVERIFY(!commands.contains("init"));
 }
 
 void TestMainAppAcquisition::settingsAcceptedReconfigureTheDevice()

@@ -258,8 +258,9 @@ void TestMainAppIntegrity::refusedConfigurationIsShown()
     QCOMPARE(_driver.boxes()[1].text, refusedConfigurationText);
     QVERIFY(live.window().acquisitionState() != MainApp::AcquisitionRunning);
     QVERIFY(!live.hardware().isSampling());
-    QTest::qWait(300);
-    QVERIFY(!live.commands().contains("init"));
+    QList<QByteArray> commands;
+    QVERIFY(fencedCommands(live.hardware(), live.device(), commands));
+    QVERIFY(!commands.contains("init"));
 }
 
 // Regression: Bearbeiten → Aufnahme-Gerät stayed enabled while acquiring; its dialog took the device out

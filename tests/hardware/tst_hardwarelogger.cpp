@@ -230,10 +230,10 @@ void TestHardwareLogger::startLoggingOutcomes()
     QCOMPARE(log.contains(QStringLiteral("[warning] could not start logging, invalid header size")),
              !success);
 
-    const QList<QByteArray> commands = logger.device.commands();
+    QList<QByteArray> commands;
+    QVERIFY(fencedCommands(logger.hardware, logger.device, commands));
     QVERIFY(commands.contains(QByteArray("CONFigure:TRIGger:SOUrce ") + (onDeviceButton ? "2" : "0")));
-    QTest::qWait(200);
-    QCOMPARE(logger.device.commands().contains("digitize"), success);
+    QCOMPARE(commands.contains("digitize"), success);
     const auto deviceState = logger.device.withDevice(
         [](VirtualDevice& d) { return std::make_pair(d.logger().isLogging(), d.logger().isArmed()); });
     QCOMPARE(deviceState.first, deviceLogs);
@@ -251,8 +251,9 @@ void TestHardwareLogger::startLoggingOutcomes()
         logger.device.withDevice([](VirtualDevice& d) { d.pressButton(); });
         QTRY_VERIFY_WITH_TIMEOUT(
             logger.device.withDevice([](VirtualDevice& d) { return d.logger().isLogging(); }), generousMs);
-        QTest::qWait(200);
-        QCOMPARE(logger.device.commands(), QList<QByteArray>());
+        QList<QByteArray> afterButton;
+        QVERIFY(fencedCommands(logger.hardware, logger.device, afterButton));
+        QCOMPARE(afterButton, QList<QByteArray>());
     }
 }
 
@@ -392,8 +393,9 @@ void TestHardwareLogger::queryLogging()
     logger.hardware.queryLogging();
     QCOMPARE(isLogging.count(), 3);
     QCOMPARE(isLogging.at(2).at(0).toBool(), true);
-    QTest::qWait(200);
-    QCOMPARE(logger.device.commands(), QList<QByteArray>());
+    QList<QByteArray> commands;
+    QVERIFY(fencedCommands(logger.hardware, logger.device, commands));
+    QCOMPARE(commands, QList<QByteArray>());
 }
 
 void TestHardwareLogger::decodeConfiguration_data()

@@ -75,8 +75,9 @@ void TestHardwareSampling::configureWithoutActiveChannel()
 
     QVERIFY(hardware.configure(makeConfiguration(500, {})));
     QTRY_COMPARE_WITH_TIMEOUT(device.commands().size(), 2, generousMs);
-    QTest::qWait(200);
-    QCOMPARE(device.receivedBytes(), QByteArray("conf:sca:rat 500\nconf:sca:lis \n"));
+    QByteArray received;
+    QVERIFY(fencedBytes(hardware, device, received));
+    QCOMPARE(received, QByteArray("conf:sca:rat 500\nconf:sca:lis \n"));
     QVERIFY(device.withDevice([](VirtualDevice& d) { return d.stream().channels().empty(); }));
 }
 
@@ -101,8 +102,9 @@ void TestHardwareSampling::configureRefused()
     QVERIFY(!hardware.configure(makeConfiguration(3000, {{0, 1.0f}})));
     QVERIFY(!hardware.samplingConfiguration().valid());
     QVERIFY(log.contains(QStringLiteral("[error]   cannot configure the device, invalid sample rate!")));
-    QTest::qWait(300);
-    QCOMPARE(device.receivedBytes(), QByteArray());
+    QByteArray received;
+    QVERIFY(fencedBytes(hardware, device, received));
+    QCOMPARE(received, QByteArray());
 }
 
 void TestHardwareSampling::startAndStopSampling()
@@ -135,7 +137,10 @@ void TestHardwareSampling::startAndStopSampling()
     device.clearReceived();
     QVERIFY(hardware.stopSampling());
     QTRY_COMPARE_WITH_TIMEOUT(device.commands(), stop, generousMs);
-    QTest::qWait(400);
+    // The link has left streaming mode, so no data time-out can follow; one reported before comes ahead
+    // of the fence's answer.
+    QVERIFY(!hardware.findChild<SerialCom*>()->isStreaming());
+    QVERIFY(fence(hardware));
     QCOMPARE(alive.count(), 0);
 }
 
@@ -160,7 +165,8 @@ void TestHardwareSampling::dataTimeoutMeansNotAlive()
     QVERIFY(hardware.openDevice(device, results));
     QVERIFY(hardware.configure(makeConfiguration(1000, {{0, 1.0f}})));
     QVERIFY(hardware.startSampling());
-    QTest::qWait(300);
+    // The stream runs for longer than the link's 300 ms data time-out: 300 frames of 8 bytes at 1000 Hz.
+    QTRY_VERIFY_WITH_TIMEOUT(hardware.bytesInRing() >= 300 * 8, generousMs);
     QCOMPARE(alive.count(), 0);
 
     device.withDevice([](VirtualDevice& d) { d.setMute(true); });

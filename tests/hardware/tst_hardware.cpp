@@ -86,8 +86,8 @@ void TestHardware_::initTestCase()
 
 void TestHardware_::signalsAndSlotsAsConnectedByName()
 {
-    // The main window connects these by their signature strings, which only
-    // fail when the program runs.
+    // The signatures are part of the device object's interface: a connection
+    // by name would find a changed one only when the program runs.
     const QStringList expected = {
         QStringLiteral("onHardwareConnectionResult(bool)"),
         QStringLiteral("onHardwareDeviceResults(bool,bool,Hardware::tDeviceType,QString)"),
@@ -109,11 +109,16 @@ void TestHardware_::signalsAndSlotsAsConnectedByName()
         QCOMPARE(method.methodType(), i < 7 ? QMetaMethod::Signal : QMetaMethod::Slot);
     }
 
+    // A connection by signature, with the device type as a queued argument would need it.
     Hardware hardware;
     QObject receiver;
-    QVERIFY(QObject::connect(&hardware,
-                             SIGNAL(onHardwareDeviceResults(bool, bool, Hardware::tDeviceType, QString)),
-                             &receiver, SLOT(deleteLater())));
+    const QMetaMethod signal = meta.method(meta.indexOfSignal(QMetaObject::normalizedSignature(
+        "onHardwareDeviceResults(bool, bool, Hardware::tDeviceType, QString)")));
+    const QMetaMethod slot =
+        receiver.metaObject()->method(receiver.metaObject()->indexOfSlot("deleteLater()"));
+    QVERIFY(signal.isValid() && slot.isValid());
+    QVERIFY(QObject::connect(&hardware, signal, &receiver, slot));
+    QVERIFY(QMetaType::type("Hardware::tDeviceType") != QMetaType::UnknownType);
 }
 
 void TestHardware_::configuredPortIsACandidate()
@@ -151,7 +156,8 @@ void TestHardware_::noCandidate()
     QCOMPARE(hardware.state(), Hardware::NotAvailable);
     QCOMPARE(hardware.statusText(),
              QStringLiteral("Zelquarin-Hardware wurde nicht gefunden. Überprüfen Sie den Anschluss."));
-    QTest::qWait(100);
+    // No link was started, so nothing can arrive but what is queued already.
+    QCoreApplication::sendPostedEvents();
     QCOMPARE(connection.count(), 0);
 }
 

@@ -1,5 +1,5 @@
 // Markers survive the death of the program. A program that records and appends markers to the
-// recording's sidecar (tests/markerchild) is killed with SIGKILL at random moments. The sidecar then
+// recording's sidecar (tests/system/markerchild) is killed with SIGKILL at random moments. The sidecar then
 // holds every marker the program had reported appended, exactly, and at most the one it was appending
 // (whole, or as a last line cut short, which the reader skips and reports); nothing else. The repaired
 // recording exports to BDF+ with the markers as annotations, checked by the tool's read-back.

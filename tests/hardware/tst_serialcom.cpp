@@ -250,9 +250,9 @@ void TestSerialCom::commandWaitsWhileStreaming()
 
     // A block does not leave streaming mode, so it waits in the queue.
     QVERIFY(link.sendBinaryBlock("#13abc"));
+    // The worker goes on reading the stream, pass after pass, with the block in the queue.
     const int before = data.count();
-    QTest::qWait(500);
-    QVERIFY(data.count() > before);
+    QTRY_VERIFY_WITH_TIMEOUT(data.count() > before + 5, generousMs);
     QCOMPARE(device.receivedBytes(), QByteArray("init\n"));
 
     // Any command that does not stream clears the flag and the queue moves.
@@ -271,17 +271,22 @@ void TestSerialCom::streamingTimeoutsKeepTheirPaceOnAHungUpPort()
     SerialCom link;
     QVERIFY(openLink(link, device));
     QSignalSpy timeouts(&link, &SerialCom::onDataTimeout);
+    QSignalSpy data(&link, &SerialCom::onDataReady);
 
     QVERIFY(link.sendCommand("init", false, true));
-    QTest::qWait(300);
+    QTRY_VERIFY_WITH_TIMEOUT(data.count() > 0, generousMs);
     device.withDevice([](VirtualDevice& d) { d.setMute(true); });
     QTRY_VERIFY_WITH_TIMEOUT(timeouts.count() > 0, generousMs);
     QVERIFY(log.contains(QStringLiteral("[debug]   Boeseboese")));
 
+    // Four more time-outs on the hung-up port are three periods of 300 ms apart at least (less a margin
+    // for the timers); in a tight loop they came at once.
     QVERIFY(device.port().unplug());
     timeouts.clear();
-    QTest::qWait(1500);
-    QVERIFY2(timeouts.count() <= 1500 / 300 + 1, qPrintable(QString::number(timeouts.count())));
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_VERIFY_WITH_TIMEOUT(timeouts.count() >= 4, generousMs);
+    QVERIFY2(clock.elapsed() >= 3 * 250, qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestSerialCom::streamWaitsInThePortWhileTheProgramIsBusy()
@@ -375,10 +380,16 @@ void TestSerialCom::rtsProbeDisabled()
     QCOMPARE(responses.at(0).at(0).toBool(), false);
     QVERIFY(log.contains(QStringLiteral("[debug]   SetRTS failed, Lost Device (2)")));
 
-    // More than 32 passes of 50 ms: a probe would have run by now.
-    QTest::qWait(2000);
+    // A second link with the probe on, opened after this one, shows when a probe has run: once it has
+    // found its unplugged device gone, this link has had as many passes of its loop, and a probe would
+    // have run in them.
+    TestDevice control;
+    SerialCom reference;
+    QVERIFY(openLink(reference, control));
+    QVERIFY(control.port().unplug());
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("Lost Device (1)")), 1, generousMs);
+    QVERIFY(reference.isDeviceLost());
     QVERIFY(!link.isDeviceLost());
-    QCOMPARE(log.count(QStringLiteral("Lost Device (1)")), 0);
 }
 
 void TestSerialCom::rtsRefusals_data()

@@ -171,7 +171,8 @@ void TestMainAppDataPath::recordingHoldsEveryFrameWordForWord()
     // A hidden view is still fed and its channel still recorded.
     live.window().scopeViews()[5]->visibilityCheckBox()->click();
     QVERIFY(live.window().scopeViews()[5]->isHidden());
-    QTest::qWait(3000);
+    // Three seconds' worth of frames at 4000 Hz.
+    QTRY_VERIFY_WITH_TIMEOUT(live.window().scopeViews()[5]->plot()->historySize() >= 12000, generousMs);
     live.trigger("actionAcquisitionStart");
     QVERIFY(!live.window().isRecording());
     QCOMPARE(live.status(), "Daten gespeichert in: " + directory);
@@ -247,7 +248,8 @@ void TestMainAppDataPath::blockedGuiThreadLosesNoFrame()
 
     // The GUI thread stops for 2 seconds, as under a long synchronous call, between two update ticks;
     // the device and the serial worker go on.
-    const auto nextIndex = [&]() { return live.device().withDevice([](VirtualDevice& d) { return d.stream().nextIndex(); }); };
+    const auto nextIndex = [&]()
+    { return live.device().withDevice([](VirtualDevice& d) { return d.stream().nextIndex(); }); };
     uint32_t madeWhileBlocked = 0;
     bool blocked = false;
     QTimer::singleShot(0, &live.window(),
@@ -291,8 +293,8 @@ void TestMainAppDataPath::blockedGuiThreadLosesNoFrame()
         QVERIFY(compared > 8000);
         for (int k = 1; k <= compared; ++k)
         {
-            const float expected =
-                sampleToVolts(recording.frames[recording.frames.size() - size_t(k)][size_t(i) + 1], active[i].second);
+            const float expected = sampleToVolts(
+                recording.frames[recording.frames.size() - size_t(k)][size_t(i) + 1], active[i].second);
             if (history[history.size() - k] != expected)
                 QFAIL(qPrintable(QString("view %1 differs %2 values from its end").arg(i + 1).arg(k)));
         }
@@ -310,8 +312,7 @@ void TestMainAppDataPath::unplugDuringRecordingFinishesTheFileAndReconnects()
     live.trigger("actionAcquisitionStart");
     live.trigger("actionAcquisitionRecord");
     QVERIFY(live.window().isRecording());
-    QTRY_VERIFY_WITH_TIMEOUT(!live.window().scopeViews()[0]->plot()->rawHistory().isEmpty(), generousMs);
-    QTest::qWait(300);
+    QTRY_VERIFY_WITH_TIMEOUT(live.window().scopeViews()[0]->plot()->historySize() >= 300, generousMs);
 
     QVERIFY(live.device().port().unplug());
     QTRY_COMPARE_WITH_TIMEOUT(live.window().acquisitionState(), MainApp::AcquisitionStopped, generousMs);
@@ -400,7 +401,10 @@ void TestMainAppDataPath::lostFramesAreShownAndLogged()
     QTRY_COMPARE_WITH_TIMEOUT(live.status(), "Datenerfassung: " + count + " Frames verloren.", generousMs);
     QVERIFY(log.contains("[warning] frames lost in the stream: " + count + ", " + count +
                          " since sampling started"));
-    QTest::qWait(200);
+    // Frames after the gap reach the recording.
+    const int afterGap = live.window().scopeViews()[0]->plot()->historySize();
+    QTRY_VERIFY_WITH_TIMEOUT(live.window().scopeViews()[0]->plot()->historySize() >= afterGap + 200,
+                             generousMs);
     live.trigger("actionAcquisitionStart");
 
     // The recording goes on after the gap, and its indices show the frames it misses.
@@ -417,7 +421,10 @@ void TestMainAppDataPath::lostFramesAreShownAndLogged()
     live.trigger("actionEnglish");
     live.trigger("actionAcquisitionStart");
     QTRY_VERIFY_WITH_TIMEOUT(live.streaming(), generousMs);
-    QTest::qWait(200);
+    // The stream has delivered frames again before its index jumps.
+    const int restarted = live.window().scopeViews()[0]->plot()->historySize();
+    QTRY_VERIFY_WITH_TIMEOUT(live.window().scopeViews()[0]->plot()->historySize() >= restarted + 200,
+                             generousMs);
     live.device().withDevice([](VirtualDevice& device) { device.stream().skipIndices(1); });
     QTRY_VERIFY_WITH_TIMEOUT(live.hardware().framesLost() > 0, generousMs);
     const int again = int(live.hardware().framesLost());
