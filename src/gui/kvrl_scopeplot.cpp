@@ -77,6 +77,9 @@ ScopePlot::ScopePlot(QWidget* parent) : QCustomPlot(parent)
     addLayer(QStringLiteral("trace"), layer(QStringLiteral("overlay")), QCustomPlot::limAbove);
     _p_traceLayer = layer(QStringLiteral("trace"));
     _p_traceLayer->setMode(QCPLayer::lmBuffered);
+    // The overlay (the library's selection rectangle, unused here) shares the frame's buffer instead
+    // of a buffer of its own, which every full replot would clear and every paint lay over the rest.
+    layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
     _p_graph->setLayer(_p_traceLayer);
     // Every full replot, wherever it comes from (a drag of the value range too), draws the frame anew.
     connect(this, &QCustomPlot::beforeReplot, this, [this]() { _frameStale = true; });
