@@ -15,13 +15,14 @@
 #include "kvrl_recordingreviews.h"
 #include "kvrl_reviewplot.h"
 #include "kvrl_reviewwindow.h"
+#include "kvrl_testsupport.h"
 #include "kvrl_zdffixtures.h"
 
 #include <QAction>
 #include <QDir>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
-#include <QLabel>
 #include <QSettings>
 #include <QTabWidget>
 #include <QUrl>
@@ -272,6 +273,12 @@ void TestMainAppReview::liveRecordingIsReviewedReadOnly()
     QTRY_VERIFY_WITH_TIMEOUT(review->index().knownFrames() > first + 1000, generousMs);
     _driver.answer(QMessageBox::Ok);
     QVERIFY(!review->renameMarker(0, "changed"));
+    // Exported while it grows: the frames written so far, acquisition going on meanwhile.
+    const QString csv = GuiTestEnvironment::workPath() + "/live.csv";
+    QFile::remove(csv);
+    QVERIFY(review->exportRecording(csv, ReviewWindow::ExportCsv, false));
+    QVERIFY(readFile(csv).count('\n') > 1000);
+    QVERIFY(live.window().isRecording());
 
     live.trigger("actionAcquisitionRecord");
     QVERIFY(!live.window().isRecording());
