@@ -605,6 +605,59 @@ Bitte überprüfen Sie die Abtastrate in der Konfiguration.</translation>
     </message>
 </context>
 <context>
+    <name>MarkerControl</name>
+    <message>
+        <source>Marke setzen</source>
+        <translation>Marke setzen</translation>
+    </message>
+    <message>
+        <source>Marke setzen (während der Datenerfassung)</source>
+        <translation>Marke setzen (während der Datenerfassung)</translation>
+    </message>
+    <message>
+        <source>Marke setzen: wird nur angezeigt, nicht gespeichert (es wird nicht aufgezeichnet)</source>
+        <translation>Marke setzen: wird nur angezeigt, nicht gespeichert (es wird nicht aufgezeichnet)</translation>
+    </message>
+    <message>
+        <source>Marke setzen: wird mit der Aufnahme gespeichert</source>
+        <translation>Marke setzen: wird mit der Aufnahme gespeichert</translation>
+    </message>
+    <message>
+        <source>Text der nächsten Marke</source>
+        <translation>Text der nächsten Marke</translation>
+    </message>
+    <message>
+        <source>Text für Marke %1</source>
+        <translation>Text für Marke %1</translation>
+    </message>
+    <message>
+        <source>Vor dem Setzen getippt: der Text der nächsten Marke.
+Nach einer Marke ohne Text: ihr Text (Eingabe übernimmt ihn, Escape lässt sie ohne Text).</source>
+        <translation>Vor dem Setzen getippt: der Text der nächsten Marke.
+Nach einer Marke ohne Text: ihr Text (Eingabe übernimmt ihn, Escape lässt sie ohne Text).</translation>
+    </message>
+    <message>
+        <source>Marke %1 gesetzt.</source>
+        <translation>Marke %1 gesetzt.</translation>
+    </message>
+    <message>
+        <source>Marke %1 gesetzt. Sie wird nur angezeigt, nicht gespeichert: es wird nicht aufgezeichnet.</source>
+        <translation>Marke %1 gesetzt. Sie wird nur angezeigt, nicht gespeichert: es wird nicht aufgezeichnet.</translation>
+    </message>
+    <message>
+        <source>Marke %1 konnte nicht in %2 gespeichert werden.</source>
+        <translation>Marke %1 konnte nicht in %2 gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>Der Text der Marke %1 konnte nicht in %2 gespeichert werden.</source>
+        <translation>Der Text der Marke %1 konnte nicht in %2 gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>Marke %1 wurde verworfen: nach ihr kam kein Frame mehr.</source>
+        <translation>Marke %1 wurde verworfen: nach ihr kam kein Frame mehr.</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>Hardware Status</source>

@@ -604,6 +604,59 @@ Please check the sample rate in the configuration.</translation>
     </message>
 </context>
 <context>
+    <name>MarkerControl</name>
+    <message>
+        <source>Marke setzen</source>
+        <translation>Set Marker</translation>
+    </message>
+    <message>
+        <source>Marke setzen (während der Datenerfassung)</source>
+        <translation>Set marker (while acquiring)</translation>
+    </message>
+    <message>
+        <source>Marke setzen: wird nur angezeigt, nicht gespeichert (es wird nicht aufgezeichnet)</source>
+        <translation>Set marker: only shown, not stored (nothing is being recorded)</translation>
+    </message>
+    <message>
+        <source>Marke setzen: wird mit der Aufnahme gespeichert</source>
+        <translation>Set marker: stored with the recording</translation>
+    </message>
+    <message>
+        <source>Text der nächsten Marke</source>
+        <translation>Text of the next marker</translation>
+    </message>
+    <message>
+        <source>Text für Marke %1</source>
+        <translation>Text for marker %1</translation>
+    </message>
+    <message>
+        <source>Vor dem Setzen getippt: der Text der nächsten Marke.
+Nach einer Marke ohne Text: ihr Text (Eingabe übernimmt ihn, Escape lässt sie ohne Text).</source>
+        <translation>Typed before placing: the text of the next marker.
+After a marker without text: its text (Enter takes it, Escape leaves the marker without text).</translation>
+    </message>
+    <message>
+        <source>Marke %1 gesetzt.</source>
+        <translation>Marker %1 set.</translation>
+    </message>
+    <message>
+        <source>Marke %1 gesetzt. Sie wird nur angezeigt, nicht gespeichert: es wird nicht aufgezeichnet.</source>
+        <translation>Marker %1 set. It is only shown, not stored: nothing is being recorded.</translation>
+    </message>
+    <message>
+        <source>Marke %1 konnte nicht in %2 gespeichert werden.</source>
+        <translation>Marker %1 could not be stored in %2.</translation>
+    </message>
+    <message>
+        <source>Der Text der Marke %1 konnte nicht in %2 gespeichert werden.</source>
+        <translation>The text of marker %1 could not be stored in %2.</translation>
+    </message>
+    <message>
+        <source>Marke %1 wurde verworfen: nach ihr kam kein Frame mehr.</source>
+        <translation>Marker %1 was dropped: no frame came after it.</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>Hardware Status</source>

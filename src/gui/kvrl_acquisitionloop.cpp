@@ -139,8 +139,12 @@ void AcquisitionLoop::drainFrames()
     float volts[Configuration::maxChannels] = {};
     int32_t words[Configuration::maxChannels] = {};
     uint32_t index = 0;
+    uint32_t firstIndex = 0;
+    uint64_t frames = 0;
     while (_p_hardware->takeSample(index, words))
     {
+        if (frames++ == 0)
+            firstIndex = index;
         if (recording)
             _p_recorder->push(static_cast<int32_t>(index));
         for (int i = 0; i < feedCount; ++i)
@@ -156,6 +160,12 @@ void AcquisitionLoop::drainFrames()
         for (CallbackSampleReceiver* receiver : receivers)
             if (_sampleReceivers.contains(receiver))
                 receiver->onSample(index, volts);
+    }
+    // The markers learn of the batch once: acquisition pays nothing per frame for them.
+    if (frames > 0 && _markers.running())
+    {
+        for (const MarkerSession::tBound& bound : _markers.framesHandedOut(firstIndex, index, frames))
+            emit onMarkerBound(bound.serial, bound.framesBack, bound.storeFailed);
     }
     reportLostFrames();
 }
@@ -179,6 +189,9 @@ void AcquisitionLoop::start()
     _acquisitionState = AcquisitionRunning;
     _p_hardware->startSampling();
     _framesLostShown = _p_hardware->framesLost();
+    const uint32_t rate = _configuration.valid() ? _configuration->sampleRate : 0;
+    _markers.start(std::max<uint32_t>(rate, 1));
+    emit onAcquisitionStateChanged();
 }
 
 bool AcquisitionLoop::stop()
@@ -199,6 +212,8 @@ bool AcquisitionLoop::stop()
         _p_recorder->stop();
         logRecordingLoss();
     }
+    reportDropped(_markers.stop());
+    emit onAcquisitionStateChanged();
     return recorded;
 }
 
@@ -210,6 +225,10 @@ bool AcquisitionLoop::startRecording()
     _recordingTimer.start();
     _recording = true;
     _framesLostAtRecordingStart = _p_hardware->framesLost();
+    // Markers are stored from the next batch on, the recording's first.
+    if (_markers.running())
+        _markers.startRecording(_p_recorder->filePath());
+    emit onAcquisitionStateChanged();
     return true;
 }
 
@@ -220,7 +239,15 @@ void AcquisitionLoop::abandonFailedRecording()
     _recording = false;
     _p_recorder->stop();
     logRecordingLoss();
+    reportDropped(_markers.stopRecording());
+    emit onAcquisitionStateChanged();
     emit onRecordingFailed(fromUtf8(_p_recorder->filePath()));
+}
+
+void AcquisitionLoop::reportDropped(const std::vector<MarkerSession::tEntry>& dropped)
+{
+    for (const MarkerSession::tEntry& entry : dropped)
+        emit onMarkerDropped(entry.number);
 }
 
 void AcquisitionLoop::logRecordingLoss()

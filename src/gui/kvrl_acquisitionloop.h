@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kvrl_configuration.h"
+#include "kvrl_markersession.h"
 #include "kvrl_smartptr.h"
 
 #include <QElapsedTimer>
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class QTimer;
 
@@ -26,6 +28,10 @@ class ScopeWidget;
 // registered sample receiver; after the tick's frames the views redraw once and the recorder gets its
 // batch. While neither acquisition runs nor a receiver is registered, the tick checks the connection
 // about every 2 seconds instead.
+//
+// The loop also keeps the markers of acquisition (a MarkerSession) in step with it: a marker belongs to
+// the frame the loop handed out last, markers are stored while it records, and a marker placed before a
+// frame came gets the next batch's first one.
 //
 // The window owns the loop and gives it the device object, the project's configuration and the views; it
 // starts and stops acquisition and recordings through it and shows what the loop reports by its signals.
@@ -56,6 +62,7 @@ public:
     void setConfiguration(const SmartPtr<Configuration>& configuration) { _configuration = configuration; }
     // The views fed while acquisition runs, in display order; not owned. Each takes its channelId's volts.
     void setViews(const QList<ScopeWidget*>& views) { _views = views; }
+    const QList<ScopeWidget*>& views() const { return _views; }
     void setDevicePreparation(tDevicePreparation prepare) { _prepareDevice = std::move(prepare); }
 
     // Starts the repeating tick.
@@ -82,6 +89,11 @@ public:
     qint64 recordingElapsed() const { return _recordingTimer.elapsed(); }
     DataStorage* recorder() const { return _p_recorder; }
 
+    // The markers of the running (or last) acquisition. Markers are placed and given their texts here;
+    // the loop starts, stops and feeds the session with acquisition and its recordings.
+    MarkerSession& markers() { return _markers; }
+    const MarkerSession& markers() const { return _markers; }
+
     // Receivers get every frame while they are registered, also without live acquisition; not owned.
     // The first one makes an idle device sample, and the device stops again with the last one.
     bool addSampleReceiver(CallbackSampleReceiver* receiver);
@@ -98,6 +110,14 @@ signals:
     void onSamplingLost();
     // Writing the recording failed; it has been ended, acquisition goes on.
     void onRecordingFailed(QString path);
+    // Acquisition or a recording started or ended (the markers' session with it).
+    void onAcquisitionStateChanged();
+    // A marker that waited for a frame now lies on one, framesBack frames before the last frame handed
+    // out; storeFailed: it belongs to the recording, but its sidecar did not take it.
+    void onMarkerBound(quint64 serial, quint64 framesBack, bool storeFailed);
+    // A marker that still waited when its recording or acquisition ended: no frame came after it, and it
+    // is gone.
+    void onMarkerDropped(unsigned number);
 
 public slots:
     void onTimerUpdate();
@@ -111,6 +131,7 @@ private:
     void abandonFailedRecording();
     // Logs the frames the stream lost while the recording that just ended ran.
     void logRecordingLoss();
+    void reportDropped(const std::vector<MarkerSession::tEntry>& dropped);
 
     Hardware* _p_hardware = nullptr;
     SmartPtr<Configuration> _configuration;
@@ -130,6 +151,8 @@ private:
     QList<CallbackSampleReceiver*> _sampleReceivers; // not owned
     uint64_t _framesLostShown = 0;                   // the stream's loss count last reported
     uint64_t _framesLostAtRecordingStart = 0;
+
+    MarkerSession _markers;
 };
 
 } // namespace kvrl

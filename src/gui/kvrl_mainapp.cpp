@@ -5,6 +5,7 @@
 #include "kvrl_core.h"
 #include "kvrl_dialogsettings.h"
 #include "kvrl_flowlayout.h"
+#include "kvrl_markercontrol.h"
 #include "kvrl_messagebox.h"
 #include "kvrl_recordingreviews.h"
 #include "kvrl_scopewidget.h"
@@ -108,6 +109,8 @@ MainApp::MainApp() : QMainWindow(nullptr), _p_ui(new Ui::MainAppClass)
     connect(_p_actionEnglish, &QAction::triggered, this, &MainApp::onActionLanguageEnglish);
 
     setupToolBar();
+    _p_markerControl = new MarkerControl(this, _p_ui->mainToolBar, _p_ui->menuEdit,
+                                         _p_ui->actionAcquisitionRecord, _p_acquisition);
 
     // Recordings open in review windows of their own; the entries follow the recent projects.
     const QList<QAction*> fileEntries = _p_ui->menuDatei->actions();
@@ -137,6 +140,8 @@ MainApp::~MainApp()
     // Completes a recording that is still running, before anything else of the window goes.
     delete _p_acquisition;
     _p_acquisition = nullptr;
+    // It went with the loop.
+    _p_markerControl = nullptr;
     delete _p_settings;
     delete _p_ui;
 }
@@ -224,6 +229,7 @@ void MainApp::retranslate()
 
     for (ScopeWidget* view : qAsConst(_scopeViews))
         view->retranslate();
+    _p_markerControl->retranslate();
 
     if (_p_actionClearRecentFiles)
         _p_actionClearRecentFiles->setText(

@@ -32,6 +32,7 @@ class CallbackSampleReceiver;
 class DataStorage;
 class RecordingReviews;
 class DialogSettings;
+class MarkerControl;
 class ScopeWidget;
 
 // The program's only top-level window. It holds the current measurement set-up as a project (new, open,
@@ -212,6 +213,8 @@ private:
     // The device's dialogs, each only while it runs.
     QDialog* _p_deviceDataDialog = nullptr;
     QDialog* _p_loggingControlDialog = nullptr;
+    // The marker action, its text field and the markers in the views; a Qt child of the loop.
+    MarkerControl* _p_markerControl = nullptr;
 };
 
 } // namespace kvrl

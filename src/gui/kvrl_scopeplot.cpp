@@ -1,6 +1,7 @@
 #include "kvrl_scopeplot.h"
 
 #include "kvrl_scopegraph.h"
+#include "kvrl_scopemarkers.h"
 
 #include <QLocale>
 
@@ -72,6 +73,7 @@ ScopePlot::ScopePlot(QWidget* parent) : QCustomPlot(parent)
     _p_graph = new ScopeGraph(xAxis, yAxis);
     _p_graph->setScopePlot(this);
     _p_graph->setAdaptiveSampling(false);
+    _p_markers = std::make_unique<ScopeMarkers>(this);
     // The trace on a buffered layer of its own above all others: a tick that leaves the frame as it
     // was paints the kept frame and draws the trace over it (paintEvent).
     addLayer(QStringLiteral("trace"), layer(QStringLiteral("overlay")), QCustomPlot::limAbove);
@@ -293,6 +295,7 @@ int ScopePlot::historyLimit() const
 void ScopePlot::storeInHistory(float value)
 {
     _rawHistory.append(value);
+    ++_samplesStored;
     const int excess = historySize() - historyLimit();
     if (excess > 0)
         _historyStart += excess;
@@ -377,6 +380,7 @@ void ScopePlot::clearData()
     _historyStart = 0;
     _minColumns.clear();
     _maxColumns.clear();
+    _p_markers->clear();
     updatePlot();
 }
 
@@ -403,7 +407,7 @@ void ScopePlot::refresh()
 bool ScopePlot::tFrameKey::operator==(const tFrameKey& other) const
 {
     return time == other.time && value == other.value && size == other.size && label == other.label &&
-           timeColour == other.timeColour && timeStep == other.timeStep;
+           timeColour == other.timeColour && timeStep == other.timeStep && markers == other.markers;
 }
 
 ScopePlot::tFrameKey ScopePlot::frameKey() const
@@ -415,6 +419,7 @@ ScopePlot::tFrameKey ScopePlot::frameKey() const
     key.label = yAxis->label();
     key.timeColour = xAxis->tickLabelColor().rgba();
     key.timeStep = _timeTicker->tickStep();
+    key.markers = _p_markers->count();
     return key;
 }
 
@@ -423,9 +428,12 @@ void ScopePlot::updatePlot()
     // The graph holds no data points, so there is nothing for the axes to
     // rescale to: both ranges are set explicitly. The frame is drawn again
     // only when something it shows has changed (the automatic range, a
-    // label, the size); otherwise the kept frame is painted with the trace
-    // over it at the window's next update.
-    if (_frameDrawn && isVisible() && !hasInvalidatedPaintBuffers() && frameKey() == _frameKey)
+    // label, the size, the markers, which move with the trace); otherwise
+    // the kept frame is painted with the trace over it at the window's next
+    // update.
+    _p_markers->follow();
+    if (_frameDrawn && isVisible() && !hasInvalidatedPaintBuffers() && _p_markers->count() == 0 &&
+        frameKey() == _frameKey)
     {
         // The columns as the trace will draw them, also when the window is not on screen to paint.
         // The paint itself is left to the window's next update, which paints all views that asked

@@ -6,11 +6,13 @@
 #include <qcustomplot.h>
 
 #include <cstdint>
+#include <memory>
 
 namespace kvrl
 {
 
 class ScopeGraph;
+class ScopeMarkers;
 
 // The strip chart of one channel. Incoming samples are folded into one
 // minimum and one maximum per pixel column, so drawing costs the same at any
@@ -85,6 +87,9 @@ public:
     QVector<float> rawHistory() const;
     int historySize() const { return _rawHistory.size() - _historyStart; }
     ScopeGraph* scopeGraph() const { return _p_graph; }
+    // Samples stored since the plot was made (clearing does not reset it); markers are fixed to it.
+    uint64_t samplesStored() const { return _samplesStored; }
+    ScopeMarkers* markers() const { return _p_markers.get(); }
 
     // Brings both column vectors to exactly `width` entries for drawing: zeros
     // in front while the time window is filling, the oldest columns dropped
@@ -115,6 +120,7 @@ private:
         QString label;
         QRgb timeColour = 0;
         double timeStep = 0.0;
+        int markers = 0; // the markers' lines lie in the frame
         bool operator==(const tFrameKey& other) const;
     };
     tFrameKey frameKey() const;
@@ -163,6 +169,8 @@ private:
     // as the live part, so a stored sample costs constant time on average.
     QVector<float> _rawHistory;
     int _historyStart = 0;
+    uint64_t _samplesStored = 0;
+    std::unique_ptr<ScopeMarkers> _p_markers;
 };
 
 } // namespace kvrl

@@ -7,6 +7,7 @@
 #include "kvrl_devicerecording.h"
 #include "kvrl_filesizelimit.h"
 #include "kvrl_logcapture.h"
+#include "kvrl_markerfile.h"
 #include "kvrl_scopeplot.h"
 #include "kvrl_scopewidget.h"
 #include "kvrl_testdevice.h"
@@ -108,6 +109,8 @@ private slots:
     void deviceThatStopsSamplingIsReported();
     void lostFramesAreReported();
     void recordingThatCannotBeWrittenEnds();
+    void markersFollowAcquisitionAndRecording();
+    void markerWithoutAFrameIsDropped();
     void idleLoopChecksTheConnection();
 
 private:
@@ -281,10 +284,88 @@ void TestAcquisitionLoop::recordingThatCannotBeWrittenEnds()
     QVERIFY(rig.loop.recorder()->failed());
     // Acquisition goes on without the recording.
     QCOMPARE(rig.loop.acquisitionState(), AcquisitionLoop::AcquisitionRunning);
+    // Its markers ended with it: a marker now is only shown.
+    QVERIFY(rig.loop.markers().running());
+    QVERIFY(!rig.loop.markers().recording());
     const int fed = rig.views.front()->plot()->historySize();
     QTRY_VERIFY_WITH_TIMEOUT(rig.views.front()->plot()->historySize() > fed, generousMs);
     QVERIFY(!rig.loop.stop());
     QCOMPARE(failed.count(), 1);
+}
+
+void TestAcquisitionLoop::markersFollowAcquisitionAndRecording()
+{
+    LoopRig rig({{0, 1.0f}, {1, 1.0f}}, 2000);
+    QVERIFY(rig.connect());
+    QSignalSpy changed(&rig.loop, &AcquisitionLoop::onAcquisitionStateChanged);
+    QSignalSpy bound(&rig.loop, &AcquisitionLoop::onMarkerBound);
+    QVERIFY(changed.isValid() && bound.isValid());
+    MarkerSession& markers = rig.loop.markers();
+    QVERIFY(!markers.running());
+
+    // Placed before the first tick: it waits and gets the first frame the loop hands out.
+    rig.loop.start();
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(markers.running() && !markers.recording());
+    MarkerSession::tEntry entry;
+    QCOMPARE(markers.place("beim Start", entry), MarkerSession::Waiting);
+    QTRY_COMPARE_WITH_TIMEOUT(bound.count(), 1, generousMs);
+    QCOMPARE(bound.at(0).at(0).value<quint64>(), quint64(entry.serial));
+    QCOMPARE(bound.at(0).at(2).toBool(), false);
+    QCOMPARE(markers.find(entry.serial)->marker.sampleIndex, 1u);
+    QVERIFY(!markers.find(entry.serial)->stored);
+
+    // The recording's markers: the first placed before the recording has a frame lies on its first.
+    QVERIFY(rig.loop.recorder()->setup(_dir.filePath(QStringLiteral("markers")).toStdString(), "marken"));
+    QVERIFY(rig.loop.startRecording());
+    QCOMPARE(changed.count(), 2);
+    QVERIFY(markers.recording());
+    QCOMPARE(markers.place("erste", entry), MarkerSession::Waiting);
+    QTRY_COMPARE_WITH_TIMEOUT(bound.count(), 2, generousMs);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.views.front()->plot()->historySize() > 1000, generousMs);
+    QCOMPARE(markers.place("zweite", entry), MarkerSession::Placed);
+    const Marker second = markers.find(entry.serial)->marker;
+    QVERIFY(rig.loop.stop());
+    QCOMPARE(changed.count(), 3);
+    QVERIFY(!markers.running());
+
+    const std::string path = rig.loop.recorder()->filePath();
+    // The recording starts after the viewing: from its first frame on, every frame the device's.
+    const tDeviceRecording recording = readDeviceRecording(QString::fromStdString(path), 2000, {1.0f, 1.0f});
+    QVERIFY2(recording.opened && recording.check.whole(), recording.describe().c_str());
+    QCOMPARE(recording.wrongFrames, uint64_t(0));
+    QCOMPARE(recording.check.gaps, uint64_t(0));
+    MarkerFile::tContent content;
+    std::string error;
+    QVERIFY2(MarkerFile::read(MarkerFile::pathFor(path), content, error), error.c_str());
+    QCOMPARE(content.markers.size(), size_t(2));
+    QCOMPARE(content.markers[0].text, std::string("erste"));
+    QCOMPARE(content.markers[0].sampleIndex, recording.check.firstIndex);
+    QCOMPARE(content.markers[0].seconds, 0.0);
+    QCOMPARE(content.markers[1].text, std::string("zweite"));
+    QCOMPARE(content.markers[1].sampleIndex, second.sampleIndex);
+    QCOMPARE(content.markers[1].seconds, second.seconds);
+    // Without a gap, the index word and the place in the file agree.
+    const uint32_t place = second.sampleIndex - recording.check.firstIndex;
+    QVERIFY(place > 0 && place < recording.check.frames);
+    QCOMPARE(second.seconds, double(place) / 2000);
+}
+
+void TestAcquisitionLoop::markerWithoutAFrameIsDropped()
+{
+    LoopRig rig({{0, 1.0f}});
+    QVERIFY(rig.connect());
+    QSignalSpy dropped(&rig.loop, &AcquisitionLoop::onMarkerDropped);
+    QVERIFY(dropped.isValid());
+    rig.loop.start();
+    MarkerSession::tEntry entry;
+    QCOMPARE(rig.loop.markers().place(std::string(), entry), MarkerSession::Waiting);
+    // The device goes out of sampling before the loop handed out a frame: the stop hands out none.
+    QVERIFY(rig.hardware.stopSampling());
+    rig.loop.stop();
+    QCOMPARE(dropped.count(), 1);
+    QCOMPARE(dropped.at(0).at(0).toUInt(), 1u);
+    QVERIFY(!rig.loop.markers().find(entry.serial));
 }
 
 void TestAcquisitionLoop::idleLoopChecksTheConnection()

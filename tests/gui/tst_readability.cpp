@@ -4,6 +4,7 @@
 // The machine's fonts decide the text widths (without Arial, Qt falls back to a wider font), so the
 // test measures what this machine draws.
 
+#include "kvrl_acquisitionloop.h"
 #include "kvrl_core.h"
 #include "kvrl_dialogconfiglogger.h"
 #include "kvrl_dialogoptlogger.h"
@@ -15,6 +16,7 @@
 #include "kvrl_hardware.h"
 #include "kvrl_layoutcheck.h"
 #include "kvrl_mainapp.h"
+#include "kvrl_markercontrol.h"
 #include "kvrl_markerfile.h"
 #include "kvrl_modaldriver.h"
 #include "kvrl_recording.h"
@@ -22,6 +24,7 @@
 #include "kvrl_reviewwindow.h"
 #include "kvrl_scopeplot.h"
 
+#include <QLineEdit>
 #include <QSettings>
 #include <QTabWidget>
 #include <QtTest>
@@ -133,6 +136,8 @@ private slots:
 
     void mainWindow_data();
     void mainWindow();
+    void markerField_data();
+    void markerField();
     void dialogs_data();
     void dialogs();
     void reviewWindow_data();
@@ -203,6 +208,46 @@ void TestReadability::mainWindow()
     QVERIFY2(texts.isEmpty(), qPrintable(report(texts)));
     const QStringList axes = kvrl::test::axisLabelFaults(&window);
     QVERIFY2(axes.isEmpty(), qPrintable(report(axes)));
+}
+
+void TestReadability::markerField_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("asked");
+    for (const char* language : {"de", "en"})
+        for (int asked : {0, 1, 12, 1000})
+            QTest::addRow("%s, %s %d", language, asked > 0 ? "asking for marker" : "idle", asked)
+                << QString::fromLatin1(language) << asked;
+}
+
+// The tool bar's marker field, idle and asking for the text of a marker, in the window at its default
+// size.
+void TestReadability::markerField()
+{
+    QFETCH(QString, language);
+    QFETCH(int, asked);
+    useLanguage(language);
+    kvrl::MainApp window;
+    window.show();
+    settle();
+    auto* control = window.findChild<kvrl::MarkerControl*>(QStringLiteral("markerControl"));
+    auto* field = window.findChild<QLineEdit*>(QStringLiteral("markerText"));
+    QVERIFY(control && field);
+    QVERIFY(field->isVisibleTo(&window));
+    if (asked > 0)
+    {
+        // Markers placed while viewing, as acquisition hands over frames; the field asks for the last.
+        kvrl::MarkerSession& markers = window.acquisition()->markers();
+        markers.start(1000);
+        markers.framesHandedOut(1, 10, 10);
+        for (int n = 0; n < asked; ++n)
+            control->placeMarker();
+        markers.stop();
+        QVERIFY(field->placeholderText().contains(QString::number(asked)));
+    }
+    settle();
+    const QStringList texts = kvrl::test::clippedTexts(&window);
+    QVERIFY2(texts.isEmpty(), qPrintable(report(texts)));
 }
 
 void TestReadability::dialogs_data()

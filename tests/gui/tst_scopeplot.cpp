@@ -4,6 +4,7 @@
 #include "kvrl_germannumbers.h"
 #include "kvrl_scopefixture.h"
 #include "kvrl_scopegraph.h"
+#include "kvrl_scopemarkers.h"
 #include "kvrl_scopeplot.h"
 
 #include <QImage>
@@ -620,6 +621,11 @@ void TestScopePlot::tickRedrawsTheTraceOverTheKeptFrame()
         {"a new name", [&f] { f.plot->setName(QStringLiteral("Druck")); }, true},
         {"the time axis shown", [&f] { f.plot->setTimeAxisVisible(true); }, true},
         {"samples after it", [&f] { f.feed(100, 2.0f); }, false},
+        // A marker's line moves with the trace: while one is shown, every tick draws the frame, and
+        // once it has left the window the frame without it.
+        {"a marker", [&f] { f.feed(10, 2.0f); f.plot->markers()->add(1, QStringLiteral("M"), ScopeMarkers::Stored); }, true},
+        {"samples with the marker shown", [&f] { f.feed(50, 2.0f); }, true},
+        {"the marker out of the window", [&f] { f.feed(1100, 2.0f); }, true},
     };
     for (const tStep& step : steps)
     {

@@ -6,11 +6,13 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTabBar>
 #include <QTextEdit>
 #include <QToolButton>
@@ -114,6 +116,27 @@ void checkTabBar(const QTabBar* tabs, QStringList& faults)
             faults << describe(tabs, tabs->tabText(i)) + QStringLiteral(" tab is ") +
                           QString::number(tabs->tabRect(i).width()) + QStringLiteral(" px wide");
     }
+}
+
+// An empty field's placeholder must fit (a typed text scrolls, as fields do).
+void checkLineEdit(const QLineEdit* edit, QStringList& faults)
+{
+    if (!edit->text().isEmpty() || edit->placeholderText().isEmpty())
+        return;
+    // The text room as QLineEdit paints it: the style's contents rectangle less the text margins and
+    // the field's own 2 pixels on either side.
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth =
+        edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+    const QMargins margins = edit->textMargins();
+    const int room = contents.width() - margins.left() - margins.right() - 4;
+    const int needed = textWidth(edit, edit->placeholderText());
+    if (needed > room)
+        faults << describe(edit, edit->placeholderText()) + QStringLiteral(" needs ") +
+                      QString::number(needed) + QStringLiteral(" px width, has ") + QString::number(room);
 }
 
 void checkTextView(const QTextEdit* view, QStringList& faults)
@@ -221,6 +244,8 @@ QStringList clippedTexts(QWidget* window)
             checkTabBar(tabs, faults);
         else if (const auto* view = qobject_cast<const QTextEdit*>(widget))
             checkTextView(view, faults);
+        else if (const auto* edit = qobject_cast<const QLineEdit*>(widget))
+            checkLineEdit(edit, faults);
     }
     return faults;
 }

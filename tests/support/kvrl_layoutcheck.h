@@ -11,8 +11,9 @@ namespace test
 
 // Checks of a window as it is laid out on screen, each returning one line per fault found.
 
-// Texts cut off by their widget: labels, buttons, check and radio boxes, group box titles, tab titles
-// and read-only text views that need a scroll bar. Widgets that are not visible are skipped.
+// Texts cut off by their widget: labels, buttons, check and radio boxes, group box titles, tab titles,
+// read-only text views that need a scroll bar and the placeholders of empty fields. Widgets that are not
+// visible are skipped.
 QStringList clippedTexts(QWidget* window);
 
 // Tick labels of the scope views in the window: a label that does not lie wholly inside its view, two

@@ -1,8 +1,10 @@
 // Markers survive the death of the program. A program that records and appends markers to the
 // recording's sidecar (tests/system/markerchild) is killed with SIGKILL at random moments. The sidecar then
 // holds every marker the program had reported appended, exactly, and at most the one it was appending
-// (whole, or as a last line cut short, which the reader skips and reports); nothing else. The repaired
-// recording exports to BDF+ with the markers as annotations, checked by the tool's read-back.
+// (whole, or as a last line cut short, which the reader skips and reports); nothing else. A marker
+// given its text afterwards has it once the program had reported the rewrite, and before that either
+// none or its whole text (the rewrite is atomic). The repaired recording exports to BDF+ with the
+// markers as annotations, checked by the tool's read-back.
 //
 // The moments come from a seeded generator; the seed is printed. KVRL_FAULT_SEED replays a run,
 // KVRL_FAULT_TRIALS changes the number of kills.
@@ -16,6 +18,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QtTest>
 
 #include <csignal>
@@ -76,8 +79,10 @@ void TestMarkerCrash::killedWhileMarking()
         QVERIFY2(program.waitForFinished(generousMs), qPrintable(where));
         QCOMPARE(program.exitStatus(), QProcess::CrashExit);
 
-        // The markers the program said it had appended, in order.
+        // The markers the program said it had appended, in order, and those it had given their text
+        // afterwards.
         QList<uint32_t> reported;
+        QSet<int> named;
         for (const QByteArray& line : program.readAllStandardOutput().split('\n'))
         {
             const QList<QByteArray> words = line.trimmed().split(' ');
@@ -85,6 +90,10 @@ void TestMarkerCrash::killedWhileMarking()
             {
                 QCOMPARE(words[1].toInt(), reported.size());
                 reported.append(words[2].toUInt());
+            }
+            else if (words.size() == 2 && words[0] == "text")
+            {
+                named.insert(words[1].toInt());
             }
         }
 
@@ -101,10 +110,16 @@ void TestMarkerCrash::killedWhileMarking()
             qPrintable(
                 where +
                 QStringLiteral(": %1 markers in the file, %2 reported").arg(count).arg(reported.size())));
+        std::vector<std::string> texts;
         for (size_t n = 0; n < count; ++n)
         {
             const Marker& marker = content.markers[n];
-            QCOMPARE(marker.text, test::markerRunText(n));
+            texts.push_back(marker.text);
+            // Odd markers are placed without a text and get it afterwards.
+            if (n % 2 == 0 || named.contains(int(n)))
+                QCOMPARE(marker.text, test::markerRunText(n));
+            else
+                QVERIFY2(marker.text.empty() || marker.text == test::markerRunText(n), qPrintable(where));
             if (n < size_t(reported.size()))
                 QCOMPARE(marker.sampleIndex, reported[int(n)]);
             QCOMPARE(marker.seconds, (marker.sampleIndex - 1) / 4000.0);
@@ -122,8 +137,7 @@ void TestMarkerCrash::killedWhileMarking()
         const QJsonArray listed = described[QStringLiteral("markers")].toArray();
         QCOMPARE(size_t(listed.size()), count);
         for (int n = 0; n < listed.size(); ++n)
-            QCOMPARE(listed[n].toObject()[QStringLiteral("text")].toString().toStdString(),
-                     test::markerRunText(size_t(n)));
+            QCOMPARE(listed[n].toObject()[QStringLiteral("text")].toString().toStdString(), texts[size_t(n)]);
 
         // The tool reads the BDF+ file back and compares its annotations with the markers; markers
         // after the last frame that reached the disk are put on the last sample and named.

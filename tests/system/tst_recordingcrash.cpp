@@ -5,6 +5,11 @@
 // on, and it lacks at most the writer's last batch: every frame the window had handed to the recorder a
 // writer pass before the kill is in the file.
 //
+// The program places markers while it records (the marker field and action, as the user does): the
+// recording's marker file holds every marker the program had placed, with its text, on its frame at that
+// frame's time, and at most the one it was placing at the kill besides; a marker placed a writer pass
+// before the kill lies on a frame of the file.
+//
 // The frames lost against what the device had sent are reported as well; they also hold what the
 // window had not yet taken from the stream, which grows while the window falls behind on a loaded
 // machine.
@@ -13,10 +18,12 @@
 // KVRL_FAULT_TRIALS changes the number of kills per configuration.
 
 #include "kvrl_devicerecording.h"
+#include "kvrl_markerfile.h"
 #include "kvrl_recording.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QtTest>
@@ -129,22 +136,95 @@ struct tTrial
     int64_t handed = 0;      // frames the window had handed to the recorder, as last reported
     int64_t handedEarly = 0; // the same a writer pass (and a late wake-up) before the kill
     int64_t recorded = 0;    // frames in the file
+    int markers = 0;         // markers in the marker file
     uint32_t partialBytes = 0;
     int64_t lost() const { return sent - recorded; }
     int64_t lostByWriter() const { return std::max<int64_t>(handed - recorded, 0); }
 };
 
-// The program's "handed <frames> <ms>" lines: the frames handed to the recorder by each moment.
-QList<QPair<int64_t, qint64>> handedReports(QProcess& program)
+// A marker the program reported placed and in the marker file.
+struct tPlaced
 {
-    QList<QPair<int64_t, qint64>> reports;
+    int number = 0;
+    uint32_t index = 0;
+    qint64 ms = 0;
+};
+
+struct tReports
+{
+    QList<QPair<int64_t, qint64>> handed; // the frames handed to the recorder by each moment
+    QList<tPlaced> markers;
+};
+
+// The program's "handed <frames> <ms>" and "marker <n> <index> <ms>" lines.
+tReports programReports(QProcess& program)
+{
+    tReports reports;
     for (const QByteArray& line : program.readAllStandardOutput().split('\n'))
     {
         const QList<QByteArray> words = line.trimmed().split(' ');
         if (words.size() == 3 && words[0] == "handed")
-            reports.append({words[1].toLongLong(), words[2].toLongLong()});
+            reports.handed.append({words[1].toLongLong(), words[2].toLongLong()});
+        else if (words.size() == 4 && words[0] == "marker")
+            reports.markers.append({words[1].toInt(), words[2].toUInt(), words[3].toLongLong()});
     }
     return reports;
+}
+
+// What the marker file holds against what the program reported; empty when it is right.
+QString checkMarkers(const QString& recording, const tReports& reports, uint32_t rate, uint32_t lastIndex,
+                     int64_t sentAfter, qint64 writtenBy, int& count)
+{
+    const std::string sidecar = kvrl::MarkerFile::pathFor(recording.toStdString());
+    count = 0;
+    // Killed before its first marker was in the file.
+    if (reports.markers.isEmpty() && !QFile::exists(QString::fromStdString(sidecar)))
+        return QString();
+    kvrl::MarkerFile::tContent content;
+    std::string error;
+    if (!kvrl::MarkerFile::read(sidecar, content, error))
+        return QStringLiteral("the marker file cannot be read: ") + QString::fromStdString(error);
+    // Only a last line cut short by the kill is skipped.
+    if (content.skipped.size() > 1 || (content.skipped.size() == 1 && !content.tornLastLine))
+        return QStringLiteral("%1 lines of the marker file skipped").arg(content.skipped.size());
+    const int reported = reports.markers.size();
+    count = int(content.markers.size());
+    if (count != reported && count != reported + 1)
+        return QStringLiteral("%1 markers in the file, %2 placed").arg(count).arg(reported);
+    QStringList faults;
+    for (int n = 0; n < count; ++n)
+    {
+        const kvrl::Marker& marker = content.markers[size_t(n)];
+        if (marker.text != "m" + std::to_string(n))
+            faults << QStringLiteral("marker %1 has the text %2")
+                          .arg(n)
+                          .arg(QString::fromStdString(marker.text));
+        // The recording's frames are numbered from 1 without a gap.
+        if (marker.sampleIndex == 0 || marker.seconds != double(marker.sampleIndex - 1) / rate)
+            faults << QStringLiteral("marker %1 at index %2 has %3 s")
+                          .arg(n)
+                          .arg(marker.sampleIndex)
+                          .arg(marker.seconds);
+        if (int64_t(marker.sampleIndex) > sentAfter)
+            faults << QStringLiteral("marker %1 on frame %2, which the device never sent")
+                          .arg(n)
+                          .arg(marker.sampleIndex);
+        if (n >= reported)
+            continue;
+        const tPlaced& placed = reports.markers[n];
+        if (placed.number != n || placed.index != marker.sampleIndex)
+            faults << QStringLiteral("marker %1 placed on index %2, in the file on %3")
+                          .arg(placed.number)
+                          .arg(placed.index)
+                          .arg(marker.sampleIndex);
+        // Its frame had been handed to the recorder before it was placed.
+        if (placed.ms <= writtenBy && marker.sampleIndex > lastIndex)
+            faults << QStringLiteral("marker %1 on frame %2, after the file's last frame %3")
+                          .arg(n)
+                          .arg(marker.sampleIndex)
+                          .arg(lastIndex);
+    }
+    return faults.join(QStringLiteral("; "));
 }
 
 } // namespace
@@ -240,7 +320,8 @@ void TestRecordingCrash::killedWhileRecording()
         // records on; every frame in the file was made by the device before it was asked again.
         result.sentAfter = device.framesSent();
         QVERIFY2(result.sentAfter >= result.sent, qPrintable(where));
-        for (const auto& report : handedReports(program))
+        const tReports reports = programReports(program);
+        for (const auto& report : reports.handed)
         {
             result.handed = std::max(result.handed, report.first);
             if (report.second <= killedAt - writerPassMs - lateWakeMs)
@@ -265,12 +346,18 @@ void TestRecordingCrash::killedWhileRecording()
         QVERIFY2(repaired.complete(), qPrintable(where + QString::fromStdString(": " + repaired.describe())));
         QCOMPARE(repaired.check.headerCount, repaired.check.frames);
         result.recorded = int64_t(repaired.check.frames);
+        const QString markerFaults =
+            checkMarkers(path, reports, rate, repaired.check.lastIndex, result.sentAfter,
+                         killedAt - writerPassMs - lateWakeMs, result.markers);
+        QVERIFY2(markerFaults.isEmpty(), qPrintable(where + QStringLiteral(": ") + markerFaults));
         qInfo("%s: device sent %lld frames (%lld when asked after the kill), the window handed %lld to the "
-              "recorder, the file holds %lld (partial frame: %u bytes): lost %lld, %lld of them handed over",
-              qPrintable(where), static_cast<long long>(result.sent), static_cast<long long>(result.sentAfter),
-              static_cast<long long>(result.handed),
+              "recorder, the file holds %lld (partial frame: %u bytes): lost %lld, %lld of them handed over; "
+              "%d markers",
+              qPrintable(where), static_cast<long long>(result.sent),
+              static_cast<long long>(result.sentAfter), static_cast<long long>(result.handed),
               static_cast<long long>(result.recorded), result.partialBytes,
-              static_cast<long long>(result.lost()), static_cast<long long>(result.lostByWriter()));
+              static_cast<long long>(result.lost()), static_cast<long long>(result.lostByWriter()),
+              result.markers);
         QVERIFY2(result.recorded >= result.handedEarly,
                  qPrintable(where + QStringLiteral(": %1 frames had been handed to the recorder %2 ms before "
                                                    "the kill, the file holds %3")

@@ -2,7 +2,8 @@
 // and the program's message boxes to PNG files, once in German and once in English, without a display,
 // the window with 1, 4 and 8 channels and time lines of 1, 10 and 50 s (at its default size, and with 8
 // channels also at the smallest size it allows), and the window during live acquisition from a virtual
-// device (eight channels at 4000 Hz, recording on).
+// device (eight channels at 4000 Hz, recording on, with markers: one placed while only viewing, one with
+// a text, and the tool bar field asking for the text of the last).
 // Reviewers use the pictures to check texts, icons, layout and traces; see the README.
 //
 // The program runs against a private settings store and a private working directory, with two small
@@ -35,6 +36,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QMenu>
@@ -395,14 +397,32 @@ void renderLive(const QString& language, const QString& project)
     }
     else
     {
+        QLineEdit* markerText = window.findChild<QLineEdit*>(QStringLiteral("markerText"));
+        const auto placeMarker = [&window, markerText](const QString& text)
+        {
+            if (markerText)
+                markerText->setText(text);
+            trigger(window, "actionMarker");
+        };
         trigger(window, "actionAcquisitionStart");
-        trigger(window, "actionAcquisitionRecord");
         // The user's automatic range on every view, so that each trace fills its view.
         for (QAbstractButton* button :
              window.findChildren<QAbstractButton*>(QStringLiteral("checkBoxAutoRange")))
             button->click();
-        // Long enough for the traces to fill the 2 s time window and the clock to move.
-        waitFor([]() { return false; }, 3500);
+        // Long enough for the traces to fill the 2 s time window before the markers; a marker while only
+        // viewing, then the recording with a marker with a text and one whose text the field asks for.
+        waitFor([]() { return false; }, 2000);
+        // Texts as a user of the language would type them.
+        const bool english = language == QLatin1String("en");
+        placeMarker(english ? QStringLiteral("visual check") : QStringLiteral("Sichtprüfung"));
+        waitFor([]() { return false; }, 200);
+        trigger(window, "actionAcquisitionRecord");
+        waitFor([]() { return false; }, 400);
+        placeMarker(english ? QStringLiteral("valve open") : QStringLiteral("Ventil auf"));
+        waitFor([]() { return false; }, 400);
+        placeMarker(QString());
+        // Long enough for the clock to move.
+        waitFor([]() { return false; }, 600);
         save(withTitleBar(window), QStringLiteral("mainwindow_live_") + language);
         trigger(window, "actionAcquisitionStart");
         settle();

@@ -2,7 +2,10 @@
 // from the device that KAVREL_PORT names until the process is killed. The recording crash test starts
 // it, waits for the line "recording <path>" on standard output and kills it at a moment of its choice.
 // While it records, a line "handed <frames> <ms>" says how many frames the window had handed to the
-// recorder by that moment of the system's monotonic clock (std::chrono::steady_clock).
+// recorder by that moment of the system's monotonic clock (std::chrono::steady_clock). Every 50 ms of
+// the recording it places a marker as the user does, with the text "m<n>" typed into the marker field
+// (n from 0) and the marker action; once the marker is in the recording's marker file, a line
+// "marker <n> <index> <ms>" gives the index of its frame and the moment.
 //
 //   kvrl-crash-child WORKDIR RATE GAIN0,GAIN1,...
 //
@@ -10,6 +13,7 @@
 // channels 0, 1, ... are recorded at RATE Hz with the listed gains. Without a kill the program ends by
 // itself after a minute, so that a test that died cannot leave it behind.
 
+#include "kvrl_acquisitionloop.h"
 #include "kvrl_core.h"
 #include "kvrl_datastorage.h"
 #include "kvrl_hardware.h"
@@ -18,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QSettings>
 #include <QTimer>
 
@@ -31,6 +36,7 @@ namespace
 
 const int lifetimeMs = 60000;
 const int readyTimeoutMs = 20000;
+const int markerMs = 50;
 
 // The window with its save chooser answered: the project is saved once, so that recording asks
 // nothing.
@@ -156,6 +162,37 @@ int main(int argc, char** argv)
                                          .arg(monotonicMs()));
                              });
             handed.start(5);
+
+            // Markers once the recording holds frames: each goes into the marker file on its frame at once.
+            QTimer marking;
+            int marked = 0;
+            QObject::connect(&marking, &QTimer::timeout,
+                             [&]()
+                             {
+                                 auto* field = window.findChild<QLineEdit*>(QStringLiteral("markerText"));
+                                 const MarkerSession& markers = window.acquisition()->markers();
+                                 if (!window.isRecording() || window.recorder()->samples() == 0 || !field)
+                                     return;
+                                 const std::string errorBefore = markers.errorText();
+                                 field->setText(QStringLiteral("m%1").arg(marked));
+                                 trigger(window, "actionMarker");
+                                 if (markers.markers().empty())
+                                     return;
+                                 const MarkerSession::tEntry& entry = markers.markers().back();
+                                 if (!entry.bound || !entry.stored || markers.errorText() != errorBefore ||
+                                     entry.marker.text != "m" + std::to_string(marked))
+                                 {
+                                     say(QStringLiteral("failed: marker %1 not stored: ").arg(marked) +
+                                         QString::fromStdString(markers.errorText()));
+                                     return;
+                                 }
+                                 say(QStringLiteral("marker %1 %2 %3")
+                                         .arg(marked)
+                                         .arg(entry.marker.sampleIndex)
+                                         .arg(monotonicMs()));
+                                 ++marked;
+                             });
+            marking.start(markerMs);
             QTimer::singleShot(readyTimeoutMs,
                                [&]()
                                {

@@ -1,8 +1,11 @@
 // A program to be killed while it records and marks: records two channels at 4000 Hz into
-// WORKDIR/rec.zdf with the recorder, in batches of 10 ms as the main window hands them over, and every
-// third batch appends a marker at the last frame's index to the recording's sidecar. It says
-// "recording <path>" when it starts and "marker <n> <index>" after the n-th marker (from 0) has been
-// appended; the text of marker n is test::markerRunText(n) and its time (index - 1) / 4000 s.
+// WORKDIR/rec.zdf with the recorder, in batches of 10 ms as the acquisition loop hands them over, and
+// every third batch places a marker on the last frame through the bookkeeping the loop uses, which
+// appends it to the recording's sidecar. It says "recording <path>" when it starts and
+// "marker <n> <index>" after the n-th marker (from 0) has been appended; the text of marker n is
+// test::markerRunText(n) and its time (index - 1) / 4000 s. Even markers get their text at once; odd
+// ones are placed without and given it afterwards, as the window's text field does, which rewrites the
+// sidecar: "text <n>" follows once that rewrite is done.
 //
 //   kvrl-marker-child WORKDIR
 //
@@ -10,8 +13,8 @@
 
 #include "kvrl_configuration.h"
 #include "kvrl_datastorage.h"
+#include "kvrl_markersession.h"
 #include "kvrl_markertexts.h"
-#include "kvrl_markerwriter.h"
 #include "kvrl_recording.h"
 
 #include <chrono>
@@ -51,7 +54,9 @@ int main(int argc, char** argv)
     std::printf("recording %s\n", path.c_str());
     std::fflush(stdout);
 
-    MarkerWriter markers(path);
+    MarkerSession markers;
+    markers.start(rate);
+    markers.startRecording(path);
     uint32_t nextIndex = 1;
     uint64_t marked = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
@@ -60,20 +65,36 @@ int main(int argc, char** argv)
         const std::vector<int32_t> words = test::makeFrames(2, nextIndex, batchFrames, uint32_t(batch + 1));
         storage.push(words.data(), words.size());
         storage.flush();
+        markers.framesHandedOut(nextIndex, nextIndex + batchFrames - 1, batchFrames);
         nextIndex += batchFrames;
         if (batch % 3 == 0)
         {
-            const uint32_t index = nextIndex - 1;
-            if (!markers.append({index, (index - 1) / double(rate), test::markerRunText(marked)}))
+            const bool later = marked % 2 == 1;
+            MarkerSession::tEntry entry;
+            if (markers.place(later ? std::string() : test::markerRunText(marked), entry) !=
+                MarkerSession::Placed)
             {
                 std::printf("failed: %s\n", markers.errorText().c_str());
                 return 1;
             }
-            std::printf("marker %llu %u\n", static_cast<unsigned long long>(marked++), index);
+            std::printf("marker %llu %u\n", static_cast<unsigned long long>(marked),
+                        entry.marker.sampleIndex);
             std::fflush(stdout);
+            if (later)
+            {
+                if (!markers.setText(entry.serial, test::markerRunText(marked)))
+                {
+                    std::printf("failed: %s\n", markers.errorText().c_str());
+                    return 1;
+                }
+                std::printf("text %llu\n", static_cast<unsigned long long>(marked));
+                std::fflush(stdout);
+            }
+            ++marked;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    markers.stop();
     storage.stop();
     return 3;
 }
