@@ -40,6 +40,22 @@ QString saveFolder()
     return QDir::homePath();
 }
 
+// A configuration of the project's own with the same set-up. The device object keeps the set-up of the
+// logged data in the configuration it hands out; a project sharing it would change that set-up with every
+// change of its own (New resets it in place, the settings and the sensor scaling edit it).
+SmartPtr<Configuration> ownCopy(const Configuration& source)
+{
+    SmartPtr<Configuration> copy(new Configuration());
+    copy->clear();
+    copy->measurementName = source.measurementName;
+    copy->storageDir = source.storageDir;
+    copy->sampleRate = source.sampleRate;
+    copy->timeLine = source.timeLine;
+    for (const Configuration::tChannel& channel : source.channels())
+        copy->addChannel(channel);
+    return copy;
+}
+
 } // namespace
 
 void MainApp::onActionNew()
@@ -248,7 +264,7 @@ void MainApp::takeOverDeviceSetup(const SmartPtr<Configuration>& taken)
     const std::string measurementName = _configuration->measurementName;
     const std::string storageDir = _configuration->storageDir;
     const float timeLine = _configuration->timeLine;
-    useConfiguration(taken);
+    useConfiguration(ownCopy(*taken));
     _configuration->measurementName = measurementName;
     _configuration->storageDir = storageDir;
     _configuration->timeLine = timeLine;

@@ -50,9 +50,8 @@ bool SerialCom::sendCommand(const QByteArray& command, bool expectResponse, bool
         appLog.select(Log::Error) << "cannot send command '" << text << "', device is not open!" << std::endl;
         return false;
     }
-    // A streaming worker does not serve its queue: leave streaming mode first.
-    if (!startStreaming)
-        _p_worker->clearStreaming();
+    // A command for command mode ends streaming mode (the worker does that in
+    // the queue's order).
     _p_worker->enqueueCommand(command, expectResponse, startStreaming);
     return true;
 }

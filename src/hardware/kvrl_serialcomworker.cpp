@@ -105,7 +105,13 @@ void SerialComWorker::enqueueCommand(const QByteArray& data, bool expectResponse
     command.expectResponse = expectResponse;
     command.startStreaming = startStreaming;
     command.binary = false;
+    // Under the queue's lock, so that a streaming command that waits in the
+    // queue sees this one behind it when it goes out.
     QMutexLocker lock(&_queueMutex);
+    // A streaming worker does not serve its queue: a command for command
+    // mode ends streaming mode.
+    if (!startStreaming)
+        clearStreaming();
     _commandQueue.enqueue(command);
 }
 
@@ -117,6 +123,17 @@ void SerialComWorker::takeData(QByteArray& data)
     {
         QMutexLocker lock(&_receivedMutex);
         data.swap(_received);
+        _arrivalSignalled = false;
+    }
+    _receivedRoom.wakeAll();
+}
+
+void SerialComWorker::clearStreaming()
+{
+    _streaming = false;
+    {
+        QMutexLocker lock(&_receivedMutex);
+        _received.resize(0);
         _arrivalSignalled = false;
     }
     _receivedRoom.wakeAll();
@@ -275,6 +292,11 @@ int SerialComWorker::gatherReceived()
 {
     QSerialPort* port = _p_port.load();
     QMutexLocker lock(&_receivedMutex);
+    // Streaming mode ended while the stream was served: what the port holds
+    // now is the end of that stream, left for the discard before the next
+    // answer.
+    if (!_streaming)
+        return _received.size();
     const int had = _received.size();
     const int available = static_cast<int>(std::min<qint64>(port->bytesAvailable(), receiveLimit));
     // Reserved, the buffers that go back and forth keep their memory; they
@@ -340,7 +362,22 @@ void SerialComWorker::sendCommand(const tCommand& command)
                                     << std::endl;
 
     if (command.startStreaming)
-        _streaming = true;
+    {
+        // A command queued after this one was queued to end the stream (an
+        // abort right after a download began): streaming mode would never
+        // serve it.
+        QMutexLocker lock(&_queueMutex);
+        if (_commandQueue.isEmpty())
+        {
+            _streaming = true;
+        }
+        else
+        {
+            appLog.select(Log::Debug) << "a command queued after " << untilZero(command.data)
+                                      << " ends its stream at once" << std::endl;
+            _streamMayLinger = true;
+        }
+    }
 }
 
 void SerialComWorker::collectResponse(const tCommand& command)

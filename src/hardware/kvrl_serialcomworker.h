@@ -64,7 +64,11 @@ public:
     void takeData(QByteArray& data);
 
     void requestQuit();
-    void clearStreaming() { _streaming = false; }
+    // GUI thread: streaming mode ends. The streamed bytes it has not taken
+    // yet belong to the stream that ended and are dropped, so that a stream
+    // started at once (in the same turn of the event loop) begins with its
+    // own bytes.
+    void clearStreaming();
     bool isStreaming() const { return _streaming; }
     void setRtsProbeDisabled(bool disabled) { _rtsProbeDisabled = disabled; }
     bool isRtsProbeDisabled() const { return _rtsProbeDisabled; }
@@ -112,8 +116,9 @@ private:
     // Written by the GUI thread, read by the worker.
     std::atomic<bool> _rtsProbeDisabled{false};
     std::atomic<bool> _quitRequested{false};
-    // Set by the worker after a streaming command went out, cleared by the GUI
-    // thread when a command for command mode is queued.
+    // Set by the worker after a streaming command went out with no command
+    // queued behind it, cleared by the GUI thread when a command for command
+    // mode is queued (both under _queueMutex) and by stopStreaming.
     std::atomic<bool> _streaming{false};
     // Written by the worker, read by the GUI thread.
     std::atomic<bool> _deviceLost{false};

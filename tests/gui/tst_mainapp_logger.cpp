@@ -55,6 +55,7 @@ private slots:
 
     void takeOverTheDevicesSetUp_data();
     void takeOverTheDevicesSetUp();
+    void takenOverSetUpStaysTheDevicesOwn();
     void logDownloadAndEraseFromTheWindow();
 };
 
@@ -128,6 +129,46 @@ void TestMainAppLogger::takeOverTheDevicesSetUp()
     QCOMPARE(channel.gain, 2.0f);
     QVERIFY(live.window().isModified());
     QCOMPARE(live.window().scopeViews().size(), 2);
+}
+
+// Regression: the project took the device object's configuration itself, so New (which resets the project
+// in place) also reset the set-up the device object holds for the logged data, and the device data dialog
+// then offered the defaults as the device's set-up.
+void TestMainAppLogger::takenOverSetUpStaysTheDevicesOwn()
+{
+    LiveWindow live;
+    live.setIdentity(VirtualDevice::IdentityLogger);
+    storeLoggedData(live.device(), loggerConfiguration(), 100);
+    StepScript script;
+    QPointer<QWidget> dataDialog;
+    _driver.letStay("kvrl::DialogOptLogger",
+                    [&](QWidget* modal)
+                    {
+                        dataDialog = modal;
+                        clickLater(modal, "pushButtonConfig");
+                    });
+    _driver.onNext([](QWidget* modal) { button(modal, "pushButtonOk")->click(); });
+    script.when(
+        [&]()
+        { return _driver.pending() == 0 && dataDialog && QApplication::activeModalWidget() == dataDialog; },
+        [&]() { clickLater(dataDialog, "pushButtonOk"); });
+    QVERIFY(live.attach());
+    QTRY_VERIFY_WITH_TIMEOUT(script.done() && !QApplication::activeModalWidget(), generousMs);
+    QCOMPARE(live.window().configuration()->sampleRate, 1000u);
+    QVERIFY(live.window().configuration() != live.hardware().deviceConfiguration());
+
+    // The project changes; the set-up of the logged data does not.
+    _driver.answer(QMessageBox::Yes);
+    live.trigger("actionNew");
+    const SmartPtr<Configuration> device = live.hardware().deviceConfiguration();
+    QVERIFY(device.valid());
+    QCOMPARE(device->sampleRate, 1000u);
+    for (const Configuration::tChannel& channel : device->channels())
+        QCOMPARE(channel.active, channel.number == 1 || channel.number == 3);
+    Configuration::tChannel pressure;
+    QVERIFY(device->getChannel(1, pressure));
+    QCOMPARE(pressure.name, std::string("Druck"));
+    QCOMPARE(pressure.gain, 2.0f);
 }
 
 void TestMainAppLogger::logDownloadAndEraseFromTheWindow()

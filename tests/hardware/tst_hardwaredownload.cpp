@@ -141,6 +141,8 @@ private slots:
     void downloadRefused_data();
     void downloadRefused();
     void abortMidDownload();
+    void abortAtEachAnswer_data();
+    void abortAtEachAnswer();
     void incompleteDownloadIsReported();
 };
 
@@ -343,6 +345,46 @@ void TestHardwareDownload::abortMidDownload()
     QVERIFY(!download.hardware.findChild<SerialCom*>()->isStreaming());
     QVERIFY(fence(download.hardware));
     QCOMPARE(alive.count(), 0);
+}
+
+void TestHardwareDownload::abortAtEachAnswer_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::newRow("digitize?") << QByteArray("digitize?");
+    QTest::newRow("wav:preamble?") << QByteArray("wav:preamble?");
+    QTest::newRow("wav:data:count?, with the read-out queued") << QByteArray("wav:data:count?");
+}
+
+// Regression: an abort right after the read-out command was queued (the count's answer queues it) came
+// before the worker had sent it. Sending it then put the link into streaming mode with the abort's
+// commands still queued behind it: they never went out, the download never ended, and its progress window
+// could not be closed.
+void TestHardwareDownload::abortAtEachAnswer()
+{
+    QFETCH(QByteArray, answer);
+    tDownload download;
+    QVERIFY(download.open({0, 4, 7}, 400000));
+    SerialCom* link = download.hardware.findChild<SerialCom*>();
+    QVERIFY(link);
+    // After the device object's own slot, in the same turn of the event loop.
+    bool aborted = false;
+    QObject::connect(link, &SerialCom::onResponseReady,
+                     [&](bool, QByteArray command, QByteArray)
+                     {
+                         if (command == answer && !aborted)
+                         {
+                             aborted = true;
+                             QVERIFY(download.hardware.abortStoreData());
+                         }
+                     });
+    QVERIFY(download.hardware.storeData(download.path()));
+    QVERIFY(download.waitForEnd());
+    QVERIFY(aborted);
+    QCOMPARE(download.p_store->last(), (QList<QVariant>{true, true, 100u}));
+    QCOMPARE(download.hardware.state(), int(Hardware::Ready));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !download.device.withDevice([](VirtualDevice& d) { return d.logger().isReadingOut(); }), generousMs);
+    QVERIFY(!link->isStreaming());
 }
 
 void TestHardwareDownload::incompleteDownloadIsReported()

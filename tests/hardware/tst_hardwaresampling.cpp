@@ -8,7 +8,9 @@
 #include "kvrl_testhardware.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QThread>
 #include <QtTest>
 
 #include <tuple>
@@ -35,6 +37,8 @@ private slots:
     void samplingRefusedOutsideReady();
     void dataTimeoutMeansNotAlive();
     void answersAfterAStopAreTheirOwn();
+    void aRestartTakesNothingOfTheStreamBefore_data();
+    void aRestartTakesNothingOfTheStreamBefore();
 };
 
 void TestHardwareSampling::configureSendsTheSetUp()
@@ -218,6 +222,70 @@ void TestHardwareSampling::answersAfterAStopAreTheirOwn()
     QCOMPARE(logging.at(0).at(0).toBool(), true);
     QTRY_VERIFY_WITH_TIMEOUT(device.withDevice([](VirtualDevice& d) { return d.logger().isLogging(); }),
                              generousMs);
+}
+
+void TestHardwareSampling::aRestartTakesNothingOfTheStreamBefore_data()
+{
+    QTest::addColumn<bool>("otherSetUp");
+    QTest::newRow("the same set-up") << false;
+    QTest::newRow("another set-up") << true;
+}
+
+// Regression: a stop and a start in the same turn of the event loop (record on an unsaved project stops,
+// saves and starts again) let the stream bytes that the GUI thread had not taken yet into the new stream:
+// its recording began with frames of the one before, and its index went back.
+void TestHardwareSampling::aRestartTakesNothingOfTheStreamBefore()
+{
+    QFETCH(bool, otherSetUp);
+    TestDevice device;
+    // An index that the stream before cannot reach in the test's time.
+    const uint32_t firstIndex = 5000000;
+    device.withDevice([firstIndex](VirtualDevice& d) { d.stream().setFirstIndex(firstIndex); });
+    TestHardware hardware;
+    QSignalSpy results(&hardware, &Hardware::onHardwareDeviceResults);
+    QVERIFY(hardware.openDevice(device, results));
+    QVERIFY(hardware.configure(makeConfiguration(1000, {{0, 1.0f}, {1, 2.0f}})));
+    QVERIFY(hardware.startSampling());
+    uint32_t index = 0;
+    int32_t words[8] = {};
+    QTRY_VERIFY_WITH_TIMEOUT(hardware.takeSample(index, words), generousMs);
+
+    // The GUI thread is busy for a while: the worker gathers stream bytes that wait to be taken.
+    QThread::msleep(200);
+    QVERIFY(hardware.stopSampling());
+    const SmartPtr<Configuration> next = otherSetUp
+                                             ? makeConfiguration(2000, {{1, 12.0f}, {4, 1.0f}, {6, 2.0f}})
+                                             : makeConfiguration(1000, {{0, 1.0f}, {1, 2.0f}});
+    QVERIFY(hardware.configure(next));
+    QVERIFY(hardware.startSampling());
+
+    std::vector<unsigned> channels;
+    std::vector<uint32_t> gains;
+    for (const Configuration::tChannel& channel : next->channels())
+    {
+        if (channel.active)
+        {
+            channels.push_back(channel.number);
+            gains.push_back(static_cast<uint32_t>(channel.gain));
+        }
+    }
+    uint32_t expected = firstIndex;
+    QElapsedTimer timer;
+    timer.start();
+    while (expected < firstIndex + 500 && timer.elapsed() < generousMs)
+    {
+        QTest::qWait(10);
+        while (hardware.takeSample(index, words))
+        {
+            QCOMPARE(index, expected);
+            for (size_t k = 0; k < channels.size(); ++k)
+                QCOMPARE(words[channels[k]],
+                         VirtualStream::sampleWord(index, channels[k], next->sampleRate, gains[k]));
+            ++expected;
+        }
+    }
+    QVERIFY2(expected >= firstIndex + 500, "the new stream did not arrive");
+    QCOMPARE(hardware.framesLost(), uint64_t(0));
 }
 
 QTEST_MAIN(TestHardwareSampling)
