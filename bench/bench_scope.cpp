@@ -8,9 +8,11 @@
 
 #include "kvrl_scopeplot.h"
 
+#include <QElapsedTimer>
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -138,6 +140,8 @@ private slots:
     void replot();
     void tick_data();
     void tick();
+    void tickMedian_data();
+    void tickMedian();
 
 private:
     void addRows();
@@ -253,6 +257,74 @@ void BenchScope::tick()
                 view->plot()->updatePlot();
         }
     }
+}
+
+void BenchScope::tickMedian_data()
+{
+    QTest::addColumn<int>("renderer");
+    QTest::newRow("column renderer, trace layer only") << 0;
+    QTest::newRow("column renderer, automatic range") << 1;
+    QTest::newRow("column renderer, full replot every tick") << 2;
+    QTest::newRow("stock QCPGraph, adaptive sampling") << 3;
+}
+
+// The top load as the program meets it: 8 views stacked in a window of 1600 x 1050, each tick 160 new
+// samples into every view, one redraw of each and the paint of the window that follows. Median and 90th percentile of 400
+// ticks, after 20 that warm the caches.
+void BenchScope::tickMedian()
+{
+    QFETCH(int, renderer);
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    std::vector<std::unique_ptr<ScopeView>> scopes;
+    std::vector<std::unique_ptr<StockView>> stocks;
+    for (int channel = 0; channel < views; ++channel)
+    {
+        if (renderer == 3)
+        {
+            stocks.push_back(std::make_unique<StockView>(&window, channel));
+            column->addWidget(stocks.back()->plot());
+        }
+        else
+        {
+            scopes.push_back(std::make_unique<ScopeView>(&window, channel));
+            scopes.back()->plot()->setAutoRange(renderer == 1);
+            column->addWidget(scopes.back()->plot());
+        }
+    }
+    window.resize(1600, 1050);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    std::vector<double> times;
+    QElapsedTimer timer;
+    for (int tick = 0; tick < 420; ++tick)
+    {
+        timer.start();
+        for (auto& view : scopes)
+            view->feed(samplesPerTick);
+        for (auto& view : stocks)
+            view->feed(samplesPerTick);
+        for (auto& view : scopes)
+        {
+            if (renderer == 2)
+                view->plot()->replot(QCustomPlot::rpImmediateRefresh);
+            else
+                view->plot()->updatePlot();
+        }
+        for (auto& view : stocks)
+            view->plot()->replot(QCustomPlot::rpImmediateRefresh);
+        // The paints the views asked for, as the event loop runs them after the tick.
+        QCoreApplication::processEvents();
+        const double ms = timer.nsecsElapsed() / 1.0e6;
+        if (tick >= 20)
+            times.push_back(ms);
+    }
+    std::sort(times.begin(), times.end());
+    const QCustomPlot* first = scopes.empty() ? stocks.front()->plot() : scopes.front()->plot();
+    qInfo("%s: tick median %.2f ms, 90 %% %.2f ms (8 views, plot area %d x %d px)", QTest::currentDataTag(),
+          times[times.size() / 2], times[times.size() * 9 / 10], first->axisRect()->rect().width(),
+          first->axisRect()->rect().height());
 }
 
 QTEST_MAIN(BenchScope)

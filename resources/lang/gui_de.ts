@@ -730,4 +730,603 @@ Nach einer Marke ohne Text: ihr Text (Eingabe übernimmt ihn, Escape lässt sie 
         <translation>Messen ist nicht möglich, während das Gerät aufnimmt oder aufgenommene Daten hält.</translation>
     </message>
 </context>
+<context>
+    <name>kvrl::RecordingReviews</name>
+    <message>
+        <source>Aufzeichnung öffnen...</source>
+        <translation>Aufzeichnung öffnen...</translation>
+    </message>
+    <message>
+        <source>Eine Aufzeichnung ansehen</source>
+        <translation>Eine Aufzeichnung ansehen</translation>
+    </message>
+    <message>
+        <source>Zuletzt geöffnete Aufzeichnungen</source>
+        <translation>Zuletzt geöffnete Aufzeichnungen</translation>
+    </message>
+    <message>
+        <source>Liste der zuletzt geöffneten Aufzeichnungen löschen</source>
+        <translation>Liste der zuletzt geöffneten Aufzeichnungen löschen</translation>
+    </message>
+    <message>
+        <source>Aufzeichnung öffnen</source>
+        <translation>Aufzeichnung öffnen</translation>
+    </message>
+    <message>
+        <source>Aufzeichnungen (*.zdf);;Alle Dateien (*)</source>
+        <translation>Aufzeichnungen (*.zdf);;Alle Dateien (*)</translation>
+    </message>
+</context>
+<context>
+    <name>kvrl::ReviewExportJob</name>
+    <message>
+        <source>Export</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Der Export wird abgebrochen...</source>
+        <translation>Der Export wird abgebrochen...</translation>
+    </message>
+</context>
+<context>
+    <name>kvrl::ReviewOverview</name>
+    <message>
+        <source>Die ganze Aufzeichnung; ein Klick zeigt die Stelle darunter.</source>
+        <translation>Die ganze Aufzeichnung; ein Klick zeigt die Stelle darunter.</translation>
+    </message>
+</context>
+<context>
+    <name>kvrl::ReviewPlot</name>
+    <message>
+        <source>Uhrzeit</source>
+        <translation>Uhrzeit</translation>
+    </message>
+    <message>
+        <source>Zeit [s]</source>
+        <translation>Zeit [s]</translation>
+    </message>
+</context>
+<context>
+    <name>kvrl::ReviewWindow</name>
+    <message>
+        <source>Aufzeichnung</source>
+        <translation>Aufzeichnung</translation>
+    </message>
+    <message>
+        <source>Aufzeichnung – %1</source>
+        <translation>Aufzeichnung – %1</translation>
+    </message>
+    <message>
+        <source>Datei</source>
+        <translation>Datei</translation>
+    </message>
+    <message>
+        <source>Ansicht</source>
+        <translation>Ansicht</translation>
+    </message>
+    <message>
+        <source>Exportieren...</source>
+        <translation>Exportieren...</translation>
+    </message>
+    <message>
+        <source>Ansicht als PNG speichern...</source>
+        <translation>Ansicht als PNG speichern...</translation>
+    </message>
+    <message>
+        <source>Reparieren...</source>
+        <translation>Reparieren...</translation>
+    </message>
+    <message>
+        <source>Schließen</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Alles zeigen</source>
+        <translation>Alles zeigen</translation>
+    </message>
+    <message>
+        <source>Vergrößern</source>
+        <translation>Vergrößern</translation>
+    </message>
+    <message>
+        <source>Verkleinern</source>
+        <translation>Verkleinern</translation>
+    </message>
+    <message>
+        <source>Nach links</source>
+        <translation>Nach links</translation>
+    </message>
+    <message>
+        <source>Nach rechts</source>
+        <translation>Nach rechts</translation>
+    </message>
+    <message>
+        <source>Zum Anfang</source>
+        <translation>Zum Anfang</translation>
+    </message>
+    <message>
+        <source>Zum Ende</source>
+        <translation>Zum Ende</translation>
+    </message>
+    <message>
+        <source>Uhrzeit statt Sekunden</source>
+        <translation>Uhrzeit statt Sekunden</translation>
+    </message>
+    <message>
+        <source>Cursor entfernen</source>
+        <translation>Cursor entfernen</translation>
+    </message>
+    <message>
+        <source>Übersicht %p %</source>
+        <translation>Übersicht %p %</translation>
+    </message>
+    <message>
+        <source>Mausrad: Zoom; Ziehen: Verschieben; rechte Taste oder Umschalt ziehen: Bereich vergrößern; Klick: Cursor setzen; Doppelklick: alles zeigen</source>
+        <translation>Mausrad: Zoom; Ziehen: Verschieben; rechte Taste oder Umschalt ziehen: Bereich vergrößern; Klick: Cursor setzen; Doppelklick: alles zeigen</translation>
+    </message>
+    <message>
+        <source>Kopf</source>
+        <translation>Kopf</translation>
+    </message>
+    <message>
+        <source>Kanäle</source>
+        <translation>Kanäle</translation>
+    </message>
+    <message>
+        <source>Cursor</source>
+        <translation>Cursor</translation>
+    </message>
+    <message>
+        <source>Lücken</source>
+        <translation>Lücken</translation>
+    </message>
+    <message>
+        <source>Marken</source>
+        <translation>Marken</translation>
+    </message>
+    <message>
+        <source>Die Datei lässt sich nicht lesen (%1).</source>
+        <translation>Die Datei lässt sich nicht lesen (%1).</translation>
+    </message>
+    <message>
+        <source>Die Datei ist keine Aufzeichnung: ihr fehlt der Kopf einer Rohdatendatei.</source>
+        <translation>Die Datei ist keine Aufzeichnung: ihr fehlt der Kopf einer Rohdatendatei.</translation>
+    </message>
+    <message>
+        <source>Die Datei endet mitten im Kopf der Aufzeichnung.</source>
+        <translation>Die Datei endet mitten im Kopf der Aufzeichnung.</translation>
+    </message>
+    <message>
+        <source>Der Kopf der Aufzeichnung ist nicht abgeschlossen: ihm fehlt die Zeile &quot; .data&quot;.</source>
+        <translation>Der Kopf der Aufzeichnung ist nicht abgeschlossen: ihm fehlt die Zeile &quot; .data&quot;.</translation>
+    </message>
+    <message>
+        <source>Der Kopf der Aufzeichnung ist ungültig (%1).</source>
+        <translation>Der Kopf der Aufzeichnung ist ungültig (%1).</translation>
+    </message>
+    <message>
+        <source>Die Aufzeichnung kann nicht geöffnet werden:</source>
+        <translation>Die Aufzeichnung kann nicht geöffnet werden:</translation>
+    </message>
+    <message>
+        <source>Der Kopf der Aufzeichnung nennt keine Abtastrate (sampleRate=0).</source>
+        <translation>Der Kopf der Aufzeichnung nennt keine Abtastrate (sampleRate=0).</translation>
+    </message>
+    <message>
+        <source>der Datenteil beginnt nicht an einem Vielfachen von 8 Bytes (der Kopf ist beschädigt)</source>
+        <translation>der Datenteil beginnt nicht an einem Vielfachen von 8 Bytes (der Kopf ist beschädigt)</translation>
+    </message>
+    <message>
+        <source>der letzte Rahmen ist unvollständig (%1 Bytes)</source>
+        <translation>der letzte Rahmen ist unvollständig (%1 Bytes)</translation>
+    </message>
+    <message>
+        <source>die Anzahl im Kopf ist 0: die Aufzeichnung wurde nicht abgeschlossen (%1 Rahmen im Datenteil)</source>
+        <translation>die Anzahl im Kopf ist 0: die Aufzeichnung wurde nicht abgeschlossen (%1 Rahmen im Datenteil)</translation>
+    </message>
+    <message>
+        <source>die Anzahl im Kopf (%1) stimmt nicht mit den %2 gezählten Rahmen überein</source>
+        <translation>die Anzahl im Kopf (%1) stimmt nicht mit den %2 gezählten Rahmen überein</translation>
+    </message>
+    <message>
+        <source>Lücken im Sample-Index: %1, fehlende Rahmen: %2</source>
+        <translation>Lücken im Sample-Index: %1, fehlende Rahmen: %2</translation>
+    </message>
+    <message>
+        <source>Die Datei ist kürzer geworden, während sie offen war; die Ansicht folgt ihr nicht mehr. Öffnen Sie sie neu.</source>
+        <translation>Die Datei ist kürzer geworden, während sie offen war; die Ansicht folgt ihr nicht mehr. Öffnen Sie sie neu.</translation>
+    </message>
+    <message>
+        <source>Diese Aufzeichnung wird noch geschrieben; die Ansicht folgt ihr. Bis sie abgeschlossen ist, wird sie nur gelesen.</source>
+        <translation>Diese Aufzeichnung wird noch geschrieben; die Ansicht folgt ihr. Bis sie abgeschlossen ist, wird sie nur gelesen.</translation>
+    </message>
+    <message>
+        <source>Diese Aufzeichnung ist nicht vollständig und wird nur gelesen: %1.</source>
+        <translation>Diese Aufzeichnung ist nicht vollständig und wird nur gelesen: %1.</translation>
+    </message>
+    <message>
+        <source>Die Reparatur kann die Datei nicht lesen (%1).</source>
+        <translation>Die Reparatur kann die Datei nicht lesen (%1).</translation>
+    </message>
+    <message>
+        <source>Die Reparatur findet nichts zu ändern.</source>
+        <translation>Die Reparatur findet nichts zu ändern.</translation>
+    </message>
+    <message>
+        <source>Die Anzahl im Kopf ist nicht 0, also wurde die Aufzeichnung nicht abgebrochen; welche Anzahl stimmt, lässt sich nicht sagen.</source>
+        <translation>Die Anzahl im Kopf ist nicht 0, also wurde die Aufzeichnung nicht abgebrochen; welche Anzahl stimmt, lässt sich nicht sagen.</translation>
+    </message>
+    <message>
+        <source>Der Kopf hat keine Zeile &quot;numSamples=&quot; für die Anzahl.</source>
+        <translation>Der Kopf hat keine Zeile &quot;numSamples=&quot; für die Anzahl.</translation>
+    </message>
+    <message>
+        <source>Die Anzahl passt nicht in das Feld des Kopfes (32 Bit).</source>
+        <translation>Die Anzahl passt nicht in das Feld des Kopfes (32 Bit).</translation>
+    </message>
+    <message>
+        <source>Das Feld für die Anzahl im Kopf ist zu kurz.</source>
+        <translation>Das Feld für die Anzahl im Kopf ist zu kurz.</translation>
+    </message>
+    <message>
+        <source>Die Aufzeichnung kann nicht repariert werden.</source>
+        <translation>Die Aufzeichnung kann nicht repariert werden.</translation>
+    </message>
+    <message>
+        <source>• die Anzahl im Kopf von %1 auf %2 setzen (Byte %3)</source>
+        <translation>• die Anzahl im Kopf von %1 auf %2 setzen (Byte %3)</translation>
+    </message>
+    <message>
+        <source>• den unvollständigen letzten Rahmen abschneiden (%1 Bytes; Dateigröße %2 → %3 Bytes)</source>
+        <translation>• den unvollständigen letzten Rahmen abschneiden (%1 Bytes; Dateigröße %2 → %3 Bytes)</translation>
+    </message>
+    <message>
+        <source>Die Reparatur würde:</source>
+        <translation>Die Reparatur würde:</translation>
+    </message>
+    <message>
+        <source>Die Lücken im Sample-Index bleiben (%1): Rahmen ändert die Reparatur nicht.</source>
+        <translation>Die Lücken im Sample-Index bleiben (%1): Rahmen ändert die Reparatur nicht.</translation>
+    </message>
+    <message>
+        <source>Sonst bleibt die Datei, wie sie ist. Jetzt reparieren?</source>
+        <translation>Sonst bleibt die Datei, wie sie ist. Jetzt reparieren?</translation>
+    </message>
+    <message>
+        <source>Die Reparatur ist fehlgeschlagen (%1).</source>
+        <translation>Die Reparatur ist fehlgeschlagen (%1).</translation>
+    </message>
+    <message>
+        <source>Die Aufzeichnung ist repariert.</source>
+        <translation>Die Aufzeichnung ist repariert.</translation>
+    </message>
+    <message>
+        <source>Exportieren</source>
+        <translation>Exportieren</translation>
+    </message>
+    <message>
+        <source>CSV (Text, Werte in Einheiten)</source>
+        <translation>CSV (Text, Werte in Einheiten)</translation>
+    </message>
+    <message>
+        <source>BDF+ (24 Bit, jeder Wert exakt)</source>
+        <translation>BDF+ (24 Bit, jeder Wert exakt)</translation>
+    </message>
+    <message>
+        <source>EDF+ (16 Bit)</source>
+        <translation>EDF+ (16 Bit)</translation>
+    </message>
+    <message>
+        <source>Format:</source>
+        <translation>Format:</translation>
+    </message>
+    <message>
+        <source>Sichtbarer Bereich</source>
+        <translation>Sichtbarer Bereich</translation>
+    </message>
+    <message>
+        <source>Ganze Aufzeichnung</source>
+        <translation>Ganze Aufzeichnung</translation>
+    </message>
+    <message>
+        <source>BDF+ hält jeden Wert des Wandlers exakt und die Marken als Annotationen; es wird immer die ganze Aufzeichnung exportiert.</source>
+        <translation>BDF+ hält jeden Wert des Wandlers exakt und die Marken als Annotationen; es wird immer die ganze Aufzeichnung exportiert.</translation>
+    </message>
+    <message>
+        <source>EDF+ hält nur 16 der 24 Bit des Wandlers: ein Schritt in der Datei sind 256 Schritte des Wandlers, jeder Wert liegt höchstens einen halben Schritt (1/131072 des Bereichs) neben dem aufgezeichneten. BDF+ hält jeden Wert exakt. Es wird immer die ganze Aufzeichnung exportiert.</source>
+        <translation>EDF+ hält nur 16 der 24 Bit des Wandlers: ein Schritt in der Datei sind 256 Schritte des Wandlers, jeder Wert liegt höchstens einen halben Schritt (1/131072 des Bereichs) neben dem aufgezeichneten. BDF+ hält jeden Wert exakt. Es wird immer die ganze Aufzeichnung exportiert.</translation>
+    </message>
+    <message>
+        <source>CSV mit einer Zeile je Rahmen, Zeit in Sekunden ab dem Start, Werte in den Einheiten der Kanäle und den Marken in der letzten Spalte.</source>
+        <translation>CSV mit einer Zeile je Rahmen, Zeit in Sekunden ab dem Start, Werte in den Einheiten der Kanäle und den Marken in der letzten Spalte.</translation>
+    </message>
+    <message>
+        <source>BDF+-Dateien (*.bdf)</source>
+        <translation>BDF+-Dateien (*.bdf)</translation>
+    </message>
+    <message>
+        <source>EDF+-Dateien (*.edf)</source>
+        <translation>EDF+-Dateien (*.edf)</translation>
+    </message>
+    <message>
+        <source>CSV-Dateien (*.csv)</source>
+        <translation>CSV-Dateien (*.csv)</translation>
+    </message>
+    <message>
+        <source>Der Export würde die Aufzeichnung selbst überschreiben.</source>
+        <translation>Der Export würde die Aufzeichnung selbst überschreiben.</translation>
+    </message>
+    <message>
+        <source>Exportiere %1...</source>
+        <translation>Exportiere %1...</translation>
+    </message>
+    <message>
+        <source>Exportiert: %1</source>
+        <translation>Exportiert: %1</translation>
+    </message>
+    <message>
+        <source>Export abgebrochen.</source>
+        <translation>Export abgebrochen.</translation>
+    </message>
+    <message>
+        <source>Export fehlgeschlagen.</source>
+        <translation>Export fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>Der Export nach %1 ist fehlgeschlagen (%2).</source>
+        <translation>Der Export nach %1 ist fehlgeschlagen (%2).</translation>
+    </message>
+    <message>
+        <source>Ansicht als PNG speichern</source>
+        <translation>Ansicht als PNG speichern</translation>
+    </message>
+    <message>
+        <source>PNG-Bilder (*.png)</source>
+        <translation>PNG-Bilder (*.png)</translation>
+    </message>
+    <message>
+        <source>Gespeichert: %1</source>
+        <translation>Gespeichert: %1</translation>
+    </message>
+    <message>
+        <source>das Bild kann nicht geschrieben werden</source>
+        <translation>das Bild kann nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>Die Ansicht kann nicht als %1 gespeichert werden (%2).</source>
+        <translation>Die Ansicht kann nicht als %1 gespeichert werden (%2).</translation>
+    </message>
+    <message>
+        <source>%1 Zeilen der Markendatei ohne Marke übersprungen (die erste: Zeile %2, %3).</source>
+        <translation>%1 Zeilen der Markendatei ohne Marke übersprungen (die erste: Zeile %2, %3).</translation>
+    </message>
+    <message>
+        <source>Die Markendatei lässt sich nicht lesen (%1).</source>
+        <translation>Die Markendatei lässt sich nicht lesen (%1).</translation>
+    </message>
+    <message>
+        <source>Die Aufzeichnung wird noch geschrieben: ihre Marken lassen sich erst danach ändern.</source>
+        <translation>Die Aufzeichnung wird noch geschrieben: ihre Marken lassen sich erst danach ändern.</translation>
+    </message>
+    <message>
+        <source>Die Aufzeichnung wird noch geprüft.</source>
+        <translation>Die Aufzeichnung wird noch geprüft.</translation>
+    </message>
+    <message>
+        <source>Die Aufzeichnung ist nicht vollständig und wird nur gelesen.</source>
+        <translation>Die Aufzeichnung ist nicht vollständig und wird nur gelesen.</translation>
+    </message>
+    <message>
+        <source>Zeit</source>
+        <translation>Zeit</translation>
+    </message>
+    <message>
+        <source>Index</source>
+        <translation>Index</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Löschen</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Die Aufzeichnung hat keine Marken.</source>
+        <translation>Die Aufzeichnung hat keine Marken.</translation>
+    </message>
+    <message>
+        <source>Ein Klick zeigt die Marke; ein Doppelklick auf den Text benennt sie um.</source>
+        <translation>Ein Klick zeigt die Marke; ein Doppelklick auf den Text benennt sie um.</translation>
+    </message>
+    <message>
+        <source>Ein Klick zeigt die Marke.</source>
+        <translation>Ein Klick zeigt die Marke.</translation>
+    </message>
+    <message>
+        <source>Die Markendatei wurde inzwischen geändert; die Marken sind neu gelesen. Bitte versuchen Sie es noch einmal.</source>
+        <translation>Die Markendatei wurde inzwischen geändert; die Marken sind neu gelesen. Bitte versuchen Sie es noch einmal.</translation>
+    </message>
+    <message>
+        <source>Die Marken konnten nicht gespeichert werden (%1). Die Markendatei ist unverändert.</source>
+        <translation>Die Marken konnten nicht gespeichert werden (%1). Die Markendatei ist unverändert.</translation>
+    </message>
+    <message>
+        <source>Die Marke „%1“ löschen?</source>
+        <translation>Die Marke „%1“ löschen?</translation>
+    </message>
+    <message>
+        <source>Größe</source>
+        <translation>Größe</translation>
+    </message>
+    <message>
+        <source>%1 Bytes</source>
+        <translation>%1 Bytes</translation>
+    </message>
+    <message>
+        <source>Abtastrate</source>
+        <translation>Abtastrate</translation>
+    </message>
+    <message>
+        <source>%1 Hz</source>
+        <translation>%1 Hz</translation>
+    </message>
+    <message>
+        <source>Mittelung</source>
+        <translation>Mittelung</translation>
+    </message>
+    <message>
+        <source>Beginn</source>
+        <translation>Beginn</translation>
+    </message>
+    <message>
+        <source>unbekannt (timestamp=%1)</source>
+        <translation>unbekannt (timestamp=%1)</translation>
+    </message>
+    <message>
+        <source>Erzeuger</source>
+        <translation>Erzeuger</translation>
+    </message>
+    <message>
+        <source>Gerät</source>
+        <translation>Gerät</translation>
+    </message>
+    <message>
+        <source>Messung</source>
+        <translation>Messung</translation>
+    </message>
+    <message>
+        <source>Kommentar</source>
+        <translation>Kommentar</translation>
+    </message>
+    <message>
+        <source>Daten ab</source>
+        <translation>Daten ab</translation>
+    </message>
+    <message>
+        <source>Byte %1</source>
+        <translation>Byte %1</translation>
+    </message>
+    <message>
+        <source> (kein Vielfaches von 8)</source>
+        <translation> (kein Vielfaches von 8)</translation>
+    </message>
+    <message>
+        <source>Rahmen</source>
+        <translation>Rahmen</translation>
+    </message>
+    <message>
+        <source>%1 Wörter = %2 Bytes: Index, dann ein Wert je Kanal</source>
+        <translation>%1 Wörter = %2 Bytes: Index, dann ein Wert je Kanal</translation>
+    </message>
+    <message>
+        <source>Anzahl im Kopf</source>
+        <translation>Anzahl im Kopf</translation>
+    </message>
+    <message>
+        <source>Rahmen in der Datei</source>
+        <translation>Rahmen in der Datei</translation>
+    </message>
+    <message>
+        <source>Unvollständiger Rahmen</source>
+        <translation>Unvollständiger Rahmen</translation>
+    </message>
+    <message>
+        <source>%1 Bytes am Ende</source>
+        <translation>%1 Bytes am Ende</translation>
+    </message>
+    <message>
+        <source>Dauer</source>
+        <translation>Dauer</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>Kanal %1: %2</source>
+        <translation>Kanal %1: %2</translation>
+    </message>
+    <message>
+        <source>physikalischer Kanal %1, Einheit „%2“, Verstärkung %3, Bereich %4 … %5 V, Skalierung %6 · V + %7, Referenzen %8 / %9 V</source>
+        <translation>physikalischer Kanal %1, Einheit „%2“, Verstärkung %3, Bereich %4 … %5 V, Skalierung %6 · V + %7, Referenzen %8 / %9 V</translation>
+    </message>
+    <message>
+        <source>Kommentar: %1</source>
+        <translation>Kommentar: %1</translation>
+    </message>
+    <message>
+        <source>Kanal %1: %2 [%3]</source>
+        <translation>Kanal %1: %2 [%3]</translation>
+    </message>
+    <message>
+        <source>automatisch</source>
+        <translation>automatisch</translation>
+    </message>
+    <message>
+        <source>Der Wertebereich folgt dem sichtbaren Teil; ausgeschaltet gilt der eigene Bereich daneben.</source>
+        <translation>Der Wertebereich folgt dem sichtbaren Teil; ausgeschaltet gilt der eigene Bereich daneben.</translation>
+    </message>
+    <message>
+        <source>Maus</source>
+        <translation>Maus</translation>
+    </message>
+    <message>
+        <source>A</source>
+        <translation>A</translation>
+    </message>
+    <message>
+        <source>B</source>
+        <translation>B</translation>
+    </message>
+    <message>
+        <source>B − A</source>
+        <translation>B − A</translation>
+    </message>
+    <message>
+        <source> (Lücke)</source>
+        <translation> (Lücke)</translation>
+    </message>
+    <message>
+        <source> s</source>
+        <translation> s</translation>
+    </message>
+    <message>
+        <source>Der Sample-Index läuft ohne Lücke durch.</source>
+        <translation>Der Sample-Index läuft ohne Lücke durch.</translation>
+    </message>
+    <message>
+        <source>Lücken im Sample-Index: %1, fehlende Rahmen: %2.</source>
+        <translation>Lücken im Sample-Index: %1, fehlende Rahmen: %2.</translation>
+    </message>
+    <message>
+        <source>Die Liste zeigt die ersten %1.</source>
+        <translation>Die Liste zeigt die ersten %1.</translation>
+    </message>
+    <message>
+        <source>Art</source>
+        <translation>Art</translation>
+    </message>
+    <message>
+        <source>fehlende Rahmen: %1</source>
+        <translation>fehlende Rahmen: %1</translation>
+    </message>
+    <message>
+        <source>Index wiederholt</source>
+        <translation>Index wiederholt</translation>
+    </message>
+    <message>
+        <source>Index springt um %1 zurück</source>
+        <translation>Index springt um %1 zurück</translation>
+    </message>
+    <message>
+        <source> (zu weit für verlorene Rahmen: keine Zeit)</source>
+        <translation> (zu weit für verlorene Rahmen: keine Zeit)</translation>
+    </message>
+</context>
 </TS>

@@ -729,4 +729,603 @@ After a marker without text: its text (Enter takes it, Escape leaves the marker 
         <translation>Measuring is not possible while the device is logging or holding logged data.</translation>
     </message>
 </context>
+<context>
+    <name>kvrl::RecordingReviews</name>
+    <message>
+        <source>Aufzeichnung öffnen...</source>
+        <translation>Open Recording...</translation>
+    </message>
+    <message>
+        <source>Eine Aufzeichnung ansehen</source>
+        <translation>Review a recording</translation>
+    </message>
+    <message>
+        <source>Zuletzt geöffnete Aufzeichnungen</source>
+        <translation>Recent Recordings</translation>
+    </message>
+    <message>
+        <source>Liste der zuletzt geöffneten Aufzeichnungen löschen</source>
+        <translation>Clear the list of recent recordings</translation>
+    </message>
+    <message>
+        <source>Aufzeichnung öffnen</source>
+        <translation>Open Recording</translation>
+    </message>
+    <message>
+        <source>Aufzeichnungen (*.zdf);;Alle Dateien (*)</source>
+        <translation>Recordings (*.zdf);;All files (*)</translation>
+    </message>
+</context>
+<context>
+    <name>kvrl::ReviewExportJob</name>
+    <message>
+        <source>Export</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>Abbrechen</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Der Export wird abgebrochen...</source>
+        <translation>Cancelling the export...</translation>
+    </message>
+</context>
+<context>
+    <name>kvrl::ReviewOverview</name>
+    <message>
+        <source>Die ganze Aufzeichnung; ein Klick zeigt die Stelle darunter.</source>
+        <translation>The whole recording; a click shows the part below it.</translation>
+    </message>
+</context>
+<context>
+    <name>kvrl::ReviewPlot</name>
+    <message>
+        <source>Uhrzeit</source>
+        <translation>Clock time</translation>
+    </message>
+    <message>
+        <source>Zeit [s]</source>
+        <translation>Time [s]</translation>
+    </message>
+</context>
+<context>
+    <name>kvrl::ReviewWindow</name>
+    <message>
+        <source>Aufzeichnung</source>
+        <translation>Recording</translation>
+    </message>
+    <message>
+        <source>Aufzeichnung – %1</source>
+        <translation>Recording – %1</translation>
+    </message>
+    <message>
+        <source>Datei</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Ansicht</source>
+        <translation>View</translation>
+    </message>
+    <message>
+        <source>Exportieren...</source>
+        <translation>Export...</translation>
+    </message>
+    <message>
+        <source>Ansicht als PNG speichern...</source>
+        <translation>Save View as PNG...</translation>
+    </message>
+    <message>
+        <source>Reparieren...</source>
+        <translation>Repair...</translation>
+    </message>
+    <message>
+        <source>Schließen</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Alles zeigen</source>
+        <translation>Fit All</translation>
+    </message>
+    <message>
+        <source>Vergrößern</source>
+        <translation>Zoom In</translation>
+    </message>
+    <message>
+        <source>Verkleinern</source>
+        <translation>Zoom Out</translation>
+    </message>
+    <message>
+        <source>Nach links</source>
+        <translation>Left</translation>
+    </message>
+    <message>
+        <source>Nach rechts</source>
+        <translation>Right</translation>
+    </message>
+    <message>
+        <source>Zum Anfang</source>
+        <translation>To the Start</translation>
+    </message>
+    <message>
+        <source>Zum Ende</source>
+        <translation>To the End</translation>
+    </message>
+    <message>
+        <source>Uhrzeit statt Sekunden</source>
+        <translation>Clock Time Instead of Seconds</translation>
+    </message>
+    <message>
+        <source>Cursor entfernen</source>
+        <translation>Remove Cursors</translation>
+    </message>
+    <message>
+        <source>Übersicht %p %</source>
+        <translation>Overview %p %</translation>
+    </message>
+    <message>
+        <source>Mausrad: Zoom; Ziehen: Verschieben; rechte Taste oder Umschalt ziehen: Bereich vergrößern; Klick: Cursor setzen; Doppelklick: alles zeigen</source>
+        <translation>Wheel: zoom; drag: pan; drag with the right button or Shift: zoom to a range; click: set a cursor; double-click: fit all</translation>
+    </message>
+    <message>
+        <source>Kopf</source>
+        <translation>Header</translation>
+    </message>
+    <message>
+        <source>Kanäle</source>
+        <translation>Channels</translation>
+    </message>
+    <message>
+        <source>Cursor</source>
+        <translation>Cursors</translation>
+    </message>
+    <message>
+        <source>Lücken</source>
+        <translation>Gaps</translation>
+    </message>
+    <message>
+        <source>Marken</source>
+        <translation>Markers</translation>
+    </message>
+    <message>
+        <source>Die Datei lässt sich nicht lesen (%1).</source>
+        <translation>The file cannot be read (%1).</translation>
+    </message>
+    <message>
+        <source>Die Datei ist keine Aufzeichnung: ihr fehlt der Kopf einer Rohdatendatei.</source>
+        <translation>The file is not a recording: it lacks the header of a raw data file.</translation>
+    </message>
+    <message>
+        <source>Die Datei endet mitten im Kopf der Aufzeichnung.</source>
+        <translation>The file ends in the middle of the recording&apos;s header.</translation>
+    </message>
+    <message>
+        <source>Der Kopf der Aufzeichnung ist nicht abgeschlossen: ihm fehlt die Zeile &quot; .data&quot;.</source>
+        <translation>The recording&apos;s header is not complete: it lacks the line &quot; .data&quot;.</translation>
+    </message>
+    <message>
+        <source>Der Kopf der Aufzeichnung ist ungültig (%1).</source>
+        <translation>The recording&apos;s header is invalid (%1).</translation>
+    </message>
+    <message>
+        <source>Die Aufzeichnung kann nicht geöffnet werden:</source>
+        <translation>The recording cannot be opened:</translation>
+    </message>
+    <message>
+        <source>Der Kopf der Aufzeichnung nennt keine Abtastrate (sampleRate=0).</source>
+        <translation>The recording&apos;s header gives no sample rate (sampleRate=0).</translation>
+    </message>
+    <message>
+        <source>der Datenteil beginnt nicht an einem Vielfachen von 8 Bytes (der Kopf ist beschädigt)</source>
+        <translation>the data part does not start at a multiple of 8 bytes (the header is damaged)</translation>
+    </message>
+    <message>
+        <source>der letzte Rahmen ist unvollständig (%1 Bytes)</source>
+        <translation>the last frame is incomplete (%1 bytes)</translation>
+    </message>
+    <message>
+        <source>die Anzahl im Kopf ist 0: die Aufzeichnung wurde nicht abgeschlossen (%1 Rahmen im Datenteil)</source>
+        <translation>the count in the header is 0: the recording was not finished (%1 frames in the data part)</translation>
+    </message>
+    <message>
+        <source>die Anzahl im Kopf (%1) stimmt nicht mit den %2 gezählten Rahmen überein</source>
+        <translation>the count in the header (%1) does not match the %2 frames counted</translation>
+    </message>
+    <message>
+        <source>Lücken im Sample-Index: %1, fehlende Rahmen: %2</source>
+        <translation>Gaps in the sample index: %1, missing frames: %2</translation>
+    </message>
+    <message>
+        <source>Die Datei ist kürzer geworden, während sie offen war; die Ansicht folgt ihr nicht mehr. Öffnen Sie sie neu.</source>
+        <translation>The file got shorter while it was open; the view no longer follows it. Open it again.</translation>
+    </message>
+    <message>
+        <source>Diese Aufzeichnung wird noch geschrieben; die Ansicht folgt ihr. Bis sie abgeschlossen ist, wird sie nur gelesen.</source>
+        <translation>This recording is still being written; the view follows it. Until it is finished, it is read only.</translation>
+    </message>
+    <message>
+        <source>Diese Aufzeichnung ist nicht vollständig und wird nur gelesen: %1.</source>
+        <translation>This recording is not complete and is read only: %1.</translation>
+    </message>
+    <message>
+        <source>Die Reparatur kann die Datei nicht lesen (%1).</source>
+        <translation>The repair cannot read the file (%1).</translation>
+    </message>
+    <message>
+        <source>Die Reparatur findet nichts zu ändern.</source>
+        <translation>The repair finds nothing to change.</translation>
+    </message>
+    <message>
+        <source>Die Anzahl im Kopf ist nicht 0, also wurde die Aufzeichnung nicht abgebrochen; welche Anzahl stimmt, lässt sich nicht sagen.</source>
+        <translation>The count in the header is not 0, so the recording was not cut short; which count is right cannot be told.</translation>
+    </message>
+    <message>
+        <source>Der Kopf hat keine Zeile &quot;numSamples=&quot; für die Anzahl.</source>
+        <translation>The header has no line &quot;numSamples=&quot; for the count.</translation>
+    </message>
+    <message>
+        <source>Die Anzahl passt nicht in das Feld des Kopfes (32 Bit).</source>
+        <translation>The count does not fit the header&apos;s field (32 bits).</translation>
+    </message>
+    <message>
+        <source>Das Feld für die Anzahl im Kopf ist zu kurz.</source>
+        <translation>The header&apos;s field for the count is too short.</translation>
+    </message>
+    <message>
+        <source>Die Aufzeichnung kann nicht repariert werden.</source>
+        <translation>The recording cannot be repaired.</translation>
+    </message>
+    <message>
+        <source>• die Anzahl im Kopf von %1 auf %2 setzen (Byte %3)</source>
+        <translation>• set the count in the header from %1 to %2 (byte %3)</translation>
+    </message>
+    <message>
+        <source>• den unvollständigen letzten Rahmen abschneiden (%1 Bytes; Dateigröße %2 → %3 Bytes)</source>
+        <translation>• cut off the incomplete last frame (%1 bytes; file size %2 → %3 bytes)</translation>
+    </message>
+    <message>
+        <source>Die Reparatur würde:</source>
+        <translation>The repair would:</translation>
+    </message>
+    <message>
+        <source>Die Lücken im Sample-Index bleiben (%1): Rahmen ändert die Reparatur nicht.</source>
+        <translation>The gaps in the sample index stay (%1): the repair changes no frames.</translation>
+    </message>
+    <message>
+        <source>Sonst bleibt die Datei, wie sie ist. Jetzt reparieren?</source>
+        <translation>Otherwise the file stays as it is. Repair now?</translation>
+    </message>
+    <message>
+        <source>Die Reparatur ist fehlgeschlagen (%1).</source>
+        <translation>The repair failed (%1).</translation>
+    </message>
+    <message>
+        <source>Die Aufzeichnung ist repariert.</source>
+        <translation>The recording is repaired.</translation>
+    </message>
+    <message>
+        <source>Exportieren</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>CSV (Text, Werte in Einheiten)</source>
+        <translation>CSV (text, values in units)</translation>
+    </message>
+    <message>
+        <source>BDF+ (24 Bit, jeder Wert exakt)</source>
+        <translation>BDF+ (24 bits, every value exact)</translation>
+    </message>
+    <message>
+        <source>EDF+ (16 Bit)</source>
+        <translation>EDF+ (16 bits)</translation>
+    </message>
+    <message>
+        <source>Format:</source>
+        <translation>Format:</translation>
+    </message>
+    <message>
+        <source>Sichtbarer Bereich</source>
+        <translation>Visible range</translation>
+    </message>
+    <message>
+        <source>Ganze Aufzeichnung</source>
+        <translation>Whole recording</translation>
+    </message>
+    <message>
+        <source>BDF+ hält jeden Wert des Wandlers exakt und die Marken als Annotationen; es wird immer die ganze Aufzeichnung exportiert.</source>
+        <translation>BDF+ keeps every converter value exactly and the markers as annotations; the whole recording is always exported.</translation>
+    </message>
+    <message>
+        <source>EDF+ hält nur 16 der 24 Bit des Wandlers: ein Schritt in der Datei sind 256 Schritte des Wandlers, jeder Wert liegt höchstens einen halben Schritt (1/131072 des Bereichs) neben dem aufgezeichneten. BDF+ hält jeden Wert exakt. Es wird immer die ganze Aufzeichnung exportiert.</source>
+        <translation>EDF+ keeps only 16 of the converter&apos;s 24 bits: one step in the file is 256 converter steps, and each value lies at most half a step (1/131072 of the range) from the recorded one. BDF+ keeps every value exactly. The whole recording is always exported.</translation>
+    </message>
+    <message>
+        <source>CSV mit einer Zeile je Rahmen, Zeit in Sekunden ab dem Start, Werte in den Einheiten der Kanäle und den Marken in der letzten Spalte.</source>
+        <translation>CSV with one row per frame, the time in seconds from the start, the values in the channels&apos; units and the markers in the last column.</translation>
+    </message>
+    <message>
+        <source>BDF+-Dateien (*.bdf)</source>
+        <translation>BDF+ files (*.bdf)</translation>
+    </message>
+    <message>
+        <source>EDF+-Dateien (*.edf)</source>
+        <translation>EDF+ files (*.edf)</translation>
+    </message>
+    <message>
+        <source>CSV-Dateien (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>Der Export würde die Aufzeichnung selbst überschreiben.</source>
+        <translation>The export would overwrite the recording itself.</translation>
+    </message>
+    <message>
+        <source>Exportiere %1...</source>
+        <translation>Exporting %1...</translation>
+    </message>
+    <message>
+        <source>Exportiert: %1</source>
+        <translation>Exported: %1</translation>
+    </message>
+    <message>
+        <source>Export abgebrochen.</source>
+        <translation>Export cancelled.</translation>
+    </message>
+    <message>
+        <source>Export fehlgeschlagen.</source>
+        <translation>Export failed.</translation>
+    </message>
+    <message>
+        <source>Der Export nach %1 ist fehlgeschlagen (%2).</source>
+        <translation>The export to %1 failed (%2).</translation>
+    </message>
+    <message>
+        <source>Ansicht als PNG speichern</source>
+        <translation>Save View as PNG</translation>
+    </message>
+    <message>
+        <source>PNG-Bilder (*.png)</source>
+        <translation>PNG images (*.png)</translation>
+    </message>
+    <message>
+        <source>Gespeichert: %1</source>
+        <translation>Saved: %1</translation>
+    </message>
+    <message>
+        <source>das Bild kann nicht geschrieben werden</source>
+        <translation>the image cannot be written</translation>
+    </message>
+    <message>
+        <source>Die Ansicht kann nicht als %1 gespeichert werden (%2).</source>
+        <translation>The view cannot be saved as %1 (%2).</translation>
+    </message>
+    <message>
+        <source>%1 Zeilen der Markendatei ohne Marke übersprungen (die erste: Zeile %2, %3).</source>
+        <translation>%1 lines of the marker file without a marker skipped (the first: line %2, %3).</translation>
+    </message>
+    <message>
+        <source>Die Markendatei lässt sich nicht lesen (%1).</source>
+        <translation>The marker file cannot be read (%1).</translation>
+    </message>
+    <message>
+        <source>Die Aufzeichnung wird noch geschrieben: ihre Marken lassen sich erst danach ändern.</source>
+        <translation>The recording is still being written: its markers can be changed only afterwards.</translation>
+    </message>
+    <message>
+        <source>Die Aufzeichnung wird noch geprüft.</source>
+        <translation>The recording is still being checked.</translation>
+    </message>
+    <message>
+        <source>Die Aufzeichnung ist nicht vollständig und wird nur gelesen.</source>
+        <translation>The recording is not complete and is read only.</translation>
+    </message>
+    <message>
+        <source>Zeit</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Index</source>
+        <translation>Index</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Löschen</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Die Aufzeichnung hat keine Marken.</source>
+        <translation>The recording has no markers.</translation>
+    </message>
+    <message>
+        <source>Ein Klick zeigt die Marke; ein Doppelklick auf den Text benennt sie um.</source>
+        <translation>A click shows the marker; a double-click on its text renames it.</translation>
+    </message>
+    <message>
+        <source>Ein Klick zeigt die Marke.</source>
+        <translation>A click shows the marker.</translation>
+    </message>
+    <message>
+        <source>Die Markendatei wurde inzwischen geändert; die Marken sind neu gelesen. Bitte versuchen Sie es noch einmal.</source>
+        <translation>The marker file has changed meanwhile; the markers have been read again. Please try once more.</translation>
+    </message>
+    <message>
+        <source>Die Marken konnten nicht gespeichert werden (%1). Die Markendatei ist unverändert.</source>
+        <translation>The markers could not be saved (%1). The marker file is unchanged.</translation>
+    </message>
+    <message>
+        <source>Die Marke „%1“ löschen?</source>
+        <translation>Delete the marker “%1”?</translation>
+    </message>
+    <message>
+        <source>Größe</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>%1 Bytes</source>
+        <translation>%1 bytes</translation>
+    </message>
+    <message>
+        <source>Abtastrate</source>
+        <translation>Sample rate</translation>
+    </message>
+    <message>
+        <source>%1 Hz</source>
+        <translation>%1 Hz</translation>
+    </message>
+    <message>
+        <source>Mittelung</source>
+        <translation>Averaging</translation>
+    </message>
+    <message>
+        <source>Beginn</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>unbekannt (timestamp=%1)</source>
+        <translation>unknown (timestamp=%1)</translation>
+    </message>
+    <message>
+        <source>Erzeuger</source>
+        <translation>Written by</translation>
+    </message>
+    <message>
+        <source>Gerät</source>
+        <translation>Device</translation>
+    </message>
+    <message>
+        <source>Messung</source>
+        <translation>Measurement</translation>
+    </message>
+    <message>
+        <source>Kommentar</source>
+        <translation>Comment</translation>
+    </message>
+    <message>
+        <source>Daten ab</source>
+        <translation>Data from</translation>
+    </message>
+    <message>
+        <source>Byte %1</source>
+        <translation>byte %1</translation>
+    </message>
+    <message>
+        <source> (kein Vielfaches von 8)</source>
+        <translation> (not a multiple of 8)</translation>
+    </message>
+    <message>
+        <source>Rahmen</source>
+        <translation>Frame</translation>
+    </message>
+    <message>
+        <source>%1 Wörter = %2 Bytes: Index, dann ein Wert je Kanal</source>
+        <translation>%1 words = %2 bytes: the index, then one value per channel</translation>
+    </message>
+    <message>
+        <source>Anzahl im Kopf</source>
+        <translation>Count in the header</translation>
+    </message>
+    <message>
+        <source>Rahmen in der Datei</source>
+        <translation>Frames in the file</translation>
+    </message>
+    <message>
+        <source>Unvollständiger Rahmen</source>
+        <translation>Incomplete frame</translation>
+    </message>
+    <message>
+        <source>%1 Bytes am Ende</source>
+        <translation>%1 bytes at the end</translation>
+    </message>
+    <message>
+        <source>Dauer</source>
+        <translation>Duration</translation>
+    </message>
+    <message>
+        <source>%1 s</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>Kanal %1: %2</source>
+        <translation>Channel %1: %2</translation>
+    </message>
+    <message>
+        <source>physikalischer Kanal %1, Einheit „%2“, Verstärkung %3, Bereich %4 … %5 V, Skalierung %6 · V + %7, Referenzen %8 / %9 V</source>
+        <translation>physical channel %1, unit “%2”, gain %3, range %4 … %5 V, scaling %6 · V + %7, references %8 / %9 V</translation>
+    </message>
+    <message>
+        <source>Kommentar: %1</source>
+        <translation>Comment: %1</translation>
+    </message>
+    <message>
+        <source>Kanal %1: %2 [%3]</source>
+        <translation>Channel %1: %2 [%3]</translation>
+    </message>
+    <message>
+        <source>automatisch</source>
+        <translation>automatic</translation>
+    </message>
+    <message>
+        <source>Der Wertebereich folgt dem sichtbaren Teil; ausgeschaltet gilt der eigene Bereich daneben.</source>
+        <translation>The value range follows the visible part; when off, the channel&apos;s own range beside it holds.</translation>
+    </message>
+    <message>
+        <source>Maus</source>
+        <translation>Mouse</translation>
+    </message>
+    <message>
+        <source>A</source>
+        <translation>A</translation>
+    </message>
+    <message>
+        <source>B</source>
+        <translation>B</translation>
+    </message>
+    <message>
+        <source>B − A</source>
+        <translation>B − A</translation>
+    </message>
+    <message>
+        <source> (Lücke)</source>
+        <translation> (gap)</translation>
+    </message>
+    <message>
+        <source> s</source>
+        <translation> s</translation>
+    </message>
+    <message>
+        <source>Der Sample-Index läuft ohne Lücke durch.</source>
+        <translation>The sample index runs without a gap.</translation>
+    </message>
+    <message>
+        <source>Lücken im Sample-Index: %1, fehlende Rahmen: %2.</source>
+        <translation>Gaps in the sample index: %1, missing frames: %2.</translation>
+    </message>
+    <message>
+        <source>Die Liste zeigt die ersten %1.</source>
+        <translation>The list shows the first %1.</translation>
+    </message>
+    <message>
+        <source>Art</source>
+        <translation>Kind</translation>
+    </message>
+    <message>
+        <source>fehlende Rahmen: %1</source>
+        <translation>missing frames: %1</translation>
+    </message>
+    <message>
+        <source>Index wiederholt</source>
+        <translation>index repeated</translation>
+    </message>
+    <message>
+        <source>Index springt um %1 zurück</source>
+        <translation>index jumps back by %1</translation>
+    </message>
+    <message>
+        <source> (zu weit für verlorene Rahmen: keine Zeit)</source>
+        <translation> (too far for lost frames: no time)</translation>
+    </message>
+</context>
 </TS>

@@ -47,6 +47,10 @@ void Core::run()
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     window->move(available.center() - window->rect().center());
     window->show();
+    // Files named on the command line (an "open with" of the desktop): recordings in review windows.
+    const QStringList files = QCoreApplication::arguments().mid(1);
+    if (!files.isEmpty())
+        window->openFiles(files);
     QApplication::exec();
 
     attach(nullptr, nullptr);

@@ -12,6 +12,19 @@ const size_t framesPerRead = 8192;
 
 } // namespace
 
+RawFileCheck::tGap FrameIndexCheck::gap(uint32_t index)
+{
+    RawFileCheck::tGap gap;
+    gap.frame = _position;
+    gap.offset = _bodyOffset + _position * _frameBytes;
+    gap.previousIndex = _check.lastIndex;
+    gap.index = index;
+    gap.step = static_cast<int32_t>(index - _check.lastIndex);
+    ++_check.gaps;
+    _check.missingFrames += static_cast<uint64_t>(gap.missing());
+    return gap;
+}
+
 RawFileCheck checkRawFile(RawFileReader& reader, const std::function<void(const RawFileCheck::tGap&)>& onGap)
 {
     RawFileCheck check;
@@ -27,44 +40,29 @@ RawFileCheck checkRawFile(RawFileReader& reader, const std::function<void(const 
 
     const uint32_t frameWords = reader.frameWords();
     std::vector<int32_t> words(framesPerRead * frameWords);
-    uint64_t position = 0;
-    bool first = true;
-    uint32_t previous = 0;
     if (!reader.seekFrame(0))
     {
         check.readFailed = true;
         return check;
     }
+    FrameIndexCheck indices(reader.bodyOffset(), reader.frameBytes());
+    auto gap = [&onGap](const RawFileCheck::tGap& found)
+    {
+        if (onGap)
+            onGap(found);
+    };
     while (const size_t frames = reader.readFrames(words.data(), framesPerRead))
     {
-        for (size_t i = 0; i < frames; ++i, ++position)
-        {
-            const uint32_t index = static_cast<uint32_t>(words[i * frameWords]);
-            if (index != 0)
-                ++check.countedFrames;
-            if (first)
-            {
-                check.firstIndex = index;
-                first = false;
-            }
-            else if (index != previous + 1)
-            {
-                RawFileCheck::tGap gap;
-                gap.frame = position;
-                gap.offset = reader.bodyOffset() + position * reader.frameBytes();
-                gap.previousIndex = previous;
-                gap.index = index;
-                gap.step = static_cast<int32_t>(index - previous);
-                ++check.gaps;
-                check.missingFrames += static_cast<uint64_t>(gap.missing());
-                if (onGap)
-                    onGap(gap);
-            }
-            previous = index;
-        }
+        for (size_t i = 0; i < frames; ++i)
+            indices.add(static_cast<uint32_t>(words[i * frameWords]), gap);
     }
-    check.lastIndex = previous;
-    check.readFailed = reader.readFailed() || position != check.frames;
+    const RawFileCheck& found = indices.result();
+    check.countedFrames = found.countedFrames;
+    check.firstIndex = found.firstIndex;
+    check.lastIndex = found.lastIndex;
+    check.gaps = found.gaps;
+    check.missingFrames = found.missingFrames;
+    check.readFailed = reader.readFailed() || indices.frames() != check.frames;
     return check;
 }
 

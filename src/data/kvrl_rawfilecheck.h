@@ -45,6 +45,50 @@ struct RawFileCheck
     bool whole() const { return aligned && partialBytes == 0 && countMatches() && gaps == 0 && !readFailed; }
 };
 
+// The index part of the check, fed frame by frame in body order, so that a
+// reader that walks the body for another purpose checks it on the way:
+// counted frames, first and last index, and every break in the sequence.
+class FrameIndexCheck
+{
+public:
+    // frameBytes and bodyOffset give each gap its file offset.
+    FrameIndexCheck(uint64_t bodyOffset, uint32_t frameBytes)
+        : _bodyOffset(bodyOffset), _frameBytes(frameBytes)
+    {
+    }
+
+    // The index of the next frame of the body; a break goes to onGap.
+    template <typename OnGap> void add(uint32_t index, OnGap&& onGap)
+    {
+        if (index != 0)
+            ++_check.countedFrames;
+        if (_position == 0)
+            _check.firstIndex = index;
+        else if (index != _check.lastIndex + 1)
+            onGap(gap(index));
+        _check.lastIndex = index;
+        ++_position;
+    }
+    void add(uint32_t index)
+    {
+        add(index, [](const RawFileCheck::tGap&) {});
+    }
+
+    // Frames seen so far.
+    uint64_t frames() const { return _position; }
+    // The index fields (countedFrames, firstIndex, lastIndex, gaps,
+    // missingFrames) of what was seen.
+    const RawFileCheck& result() const { return _check; }
+
+private:
+    RawFileCheck::tGap gap(uint32_t index);
+
+    uint64_t _bodyOffset;
+    uint32_t _frameBytes;
+    uint64_t _position = 0;
+    RawFileCheck _check;
+};
+
 // Reads the whole body of an open reader in constant memory and checks it.
 // Every break in the index sequence goes to onGap as it is found, in file
 // order. The reader is left at the end of the body.

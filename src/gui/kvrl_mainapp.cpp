@@ -7,17 +7,23 @@
 #include "kvrl_flowlayout.h"
 #include "kvrl_markercontrol.h"
 #include "kvrl_messagebox.h"
+#include "kvrl_recordingreviews.h"
 #include "kvrl_scopewidget.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLCDNumber>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 
 namespace kvrl
@@ -106,6 +112,16 @@ MainApp::MainApp() : QMainWindow(nullptr), _p_ui(new Ui::MainAppClass)
     _p_markerControl = new MarkerControl(this, _p_ui->mainToolBar, _p_ui->menuEdit,
                                          _p_ui->actionAcquisitionRecord, _p_acquisition);
 
+    // Recordings open in review windows of their own; the entries follow the recent projects.
+    const QList<QAction*> fileEntries = _p_ui->menuDatei->actions();
+    const int recentAt = fileEntries.indexOf(_p_ui->menuRecentFiles->menuAction());
+    _p_reviews = new RecordingReviews(
+        this, _p_ui->menuDatei,
+        recentAt >= 0 && recentAt + 1 < fileEntries.size() ? fileEntries[recentAt + 1] : nullptr,
+        [this](const QString& caption, const QString& filter) { return askOpenFileName(caption, filter); },
+        [this](const QString& path) { return writesRecording(path); });
+    setAcceptDrops(true);
+
     readSettings();
     retranslate();
 
@@ -181,6 +197,7 @@ void MainApp::readSettings()
         _p_settings = new QSettings();
 
     setRecentFiles(_p_settings->value(QString::fromLatin1(recentFileListKey)).toStringList());
+    _p_reviews->readSettings(*_p_settings);
 
     const bool english =
         _p_settings->value(QString::fromLatin1(languageKey)).toString() == QLatin1String("en");
@@ -193,6 +210,7 @@ void MainApp::writeSettings()
 {
     KVRL_ASSERT(_p_settings, "invalid settings object!");
     _p_settings->setValue(QString::fromLatin1(recentFileListKey), _recentFiles);
+    _p_reviews->writeSettings(*_p_settings);
     const bool english = Core::instance().localization() == Core::LocalizationEnglish;
     _p_settings->setValue(QString::fromLatin1(languageKey),
                           english ? QStringLiteral("en") : QStringLiteral("de"));
@@ -216,6 +234,7 @@ void MainApp::retranslate()
     if (_p_actionClearRecentFiles)
         _p_actionClearRecentFiles->setText(
             QCoreApplication::translate("MainApp", "Liste der zuletzt geöffneten Dateien löschen"));
+    _p_reviews->retranslate();
 
     _p_hardwareLogger->setToolTip(QCoreApplication::translate("MainApp", "Geräte-Aufnahme verwalten."));
     _p_hardwareStatus->setToolTip(translated("MainApp", _hardwareStatusText));
@@ -307,7 +326,30 @@ void MainApp::closeEvent(QCloseEvent* event)
     }
     writeSettings();
     deleteScopeViews();
+    // The review windows go with the main window; the program ends with it.
+    _p_reviews->closeAll();
     event->accept();
+}
+
+void MainApp::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!RecordingReviews::recordingPaths(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainApp::dropEvent(QDropEvent* event)
+{
+    const QStringList paths = RecordingReviews::recordingPaths(event->mimeData());
+    if (paths.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // Opened once the drop has ended: a message about an unreadable file is modal.
+    QTimer::singleShot(0, this, [this, paths]() { openFiles(paths); });
+}
+
+bool MainApp::writesRecording(const QString& path) const
+{
+    return isRecording() && ReviewWindow::sameFile(QString::fromStdString(recorder()->filePath()), path);
 }
 
 void MainApp::onActionQuit()

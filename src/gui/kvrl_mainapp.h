@@ -14,6 +14,8 @@
 class QAction;
 class QCloseEvent;
 class QDialog;
+class QDragEnterEvent;
+class QDropEvent;
 class QLCDNumber;
 class QResizeEvent;
 class QSettings;
@@ -28,6 +30,7 @@ namespace kvrl
 
 class CallbackSampleReceiver;
 class DataStorage;
+class RecordingReviews;
 class DialogSettings;
 class MarkerControl;
 class ScopeWidget;
@@ -83,9 +86,18 @@ public:
     // The data path, which the scope views hand on to their sensor scaling dialogs.
     AcquisitionLoop* acquisition() const { return _p_acquisition; }
 
+    // Files named on the command line or dropped on the window: recordings open in review windows of their
+    // own, a project file opens as the project.
+    void openFiles(const QStringList& paths);
+    RecordingReviews* reviews() const { return _p_reviews; }
+    // Whether the program itself writes this recording right now (the live recorder).
+    bool writesRecording(const QString& path) const;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
     // The file choosers the project operations ask; an empty result means the user cancelled.
     virtual QString askOpenFileName(const QString& caption, const QString& filter);
@@ -194,6 +206,7 @@ private:
     QAction* _p_actionEnglish = nullptr;
     SmartPtr<Configuration> _configuration;
     QList<ScopeWidget*> _scopeViews;
+    RecordingReviews* _p_reviews = nullptr; // a Qt child
     // The device has been configured with the project's set-up since it last changed or the device
     // last connected.
     bool _projectSentToDevice = false;

@@ -8,6 +8,7 @@
 #include "kvrl_fileio.h"
 #include "kvrl_log.h"
 #include "kvrl_messagebox.h"
+#include "kvrl_recordingreviews.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -124,6 +125,31 @@ void MainApp::onActionOpenRecentFile()
     _modified = false;
     updateWindowTitle(_projectFileName, false);
     bringDeviceToProject();
+}
+
+void MainApp::openFiles(const QStringList& paths)
+{
+    for (const QString& given : paths)
+    {
+        const QString path = QFileInfo(given).absoluteFilePath();
+        if (RecordingReviews::isRecording(path) ||
+            !path.endsWith(QLatin1String(".kvrl"), Qt::CaseInsensitive))
+        {
+            _p_reviews->open(path);
+            continue;
+        }
+        // A project, as if chosen from the recent files.
+        if (refuseWhileAcquiring() ||
+            (_modified && !confirm(QCoreApplication::translate("MainApp", discardQuestion))))
+            continue;
+        if (!openProjectFile(path))
+            continue;
+        addRecentFile(path);
+        createScopeViews();
+        _modified = false;
+        updateWindowTitle(_projectFileName, false);
+        bringDeviceToProject();
+    }
 }
 
 void MainApp::onActionClearRecentFileList()

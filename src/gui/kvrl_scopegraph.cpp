@@ -7,6 +7,15 @@ namespace kvrl
 
 ScopeGraph::ScopeGraph(QCPAxis* keyAxis, QCPAxis* valueAxis) : QCPGraph(keyAxis, valueAxis) {}
 
+void ScopeGraph::drawOnto(QCPPainter* painter)
+{
+    painter->save();
+    painter->setClipRect(clipRect().translated(0, -1));
+    applyDefaultAntialiasingHint(painter);
+    draw(painter);
+    painter->restore();
+}
+
 void ScopeGraph::draw(QCPPainter* painter)
 {
     QCPAxis* valueAxis = mValueAxis.data();
@@ -23,7 +32,10 @@ void ScopeGraph::draw(QCPPainter* painter)
 
     painter->setPen(pen());
     painter->setBrush(Qt::NoBrush);
-    painter->setAntialiasing(true);
+    // A column's line is upright: without smoothing it fills exactly its pixel column from the
+    // minimum's row to the maximum's, at a fraction of the cost. The joined maxima run at a slant and
+    // are smoothed.
+    painter->setAntialiasing(_drawMode != ColumnLines);
 
     // The value axis is linear: one offset and one factor map every value to
     // its pixel row, cheaper than asking the axis for each of them.

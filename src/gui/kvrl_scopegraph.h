@@ -33,6 +33,10 @@ public:
     void setDrawMode(tDrawMode mode) { _drawMode = mode; }
     tDrawMode drawMode() const { return _drawMode; }
 
+    // Draws the trace with the painter as its layer would: clipped to the
+    // plot area, with the graph's antialiasing.
+    void drawOnto(QCPPainter* painter);
+
 protected:
     void draw(QCPPainter* painter) override;
 

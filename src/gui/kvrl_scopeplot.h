@@ -67,7 +67,11 @@ public:
     void clearData();
     void rebuildColumns();
     void refresh();
+    // Draws the view anew: only the trace while the frame (axes, grid,
+    // labels) is the one of the last full replot, else everything.
     void updatePlot();
+    // Full replots so far; a tick whose frame is unchanged adds none.
+    uint64_t frameReplots() const { return _frameReplots; }
     void updateSamplesPerColumn();
 
     // Seconds between two time axis ticks: 1, 2 or 5 times a power of ten, chosen from the time line
@@ -103,8 +107,24 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    // What the frame's drawing depends on; the frame is drawn anew when it
+    // changes.
+    struct tFrameKey
+    {
+        QCPRange time;
+        QCPRange value;
+        QSize size;
+        QString label;
+        QRgb timeColour = 0;
+        double timeStep = 0.0;
+        int markers = 0; // the markers' lines lie in the frame
+        bool operator==(const tFrameKey& other) const;
+    };
+    tFrameKey frameKey() const;
+
     int historyLimit() const;
     void storeInHistory(float value);
     void trimColumns();
@@ -117,6 +137,16 @@ private:
     QString _name;
     bool _dragging = false;
     ScopeGraph* _p_graph = nullptr;
+    // The trace's layer is the top one and has a paint buffer of its own;
+    // the buffers below it, laid over the background once after each full
+    // replot, are the frame, which a paint shows as one opaque picture with
+    // the trace drawn straight over it.
+    QCPLayer* _p_traceLayer = nullptr;
+    QPixmap _frame;
+    bool _frameStale = true;
+    tFrameKey _frameKey;
+    bool _frameDrawn = false;
+    uint64_t _frameReplots = 0;
     QSharedPointer<QCPAxisTickerFixed> _timeTicker;
     float _slope = 1.0f;
     float _offset = 0.0f;

@@ -17,7 +17,11 @@
 #include "kvrl_layoutcheck.h"
 #include "kvrl_mainapp.h"
 #include "kvrl_markercontrol.h"
+#include "kvrl_markerfile.h"
 #include "kvrl_modaldriver.h"
+#include "kvrl_recording.h"
+#include "kvrl_reviewplot.h"
+#include "kvrl_reviewwindow.h"
 #include "kvrl_scopeplot.h"
 
 #include <QLineEdit>
@@ -81,6 +85,34 @@ QString writeProject(int channels, float timeLine)
     return path;
 }
 
+// A recording of the readability project's eight channels, a frame lost in it, and cut short: its window
+// shows every panel, the bar with its button, and a marker.
+QString writeRecording()
+{
+    kvrl::test::tRecordingSetup setup;
+    const QString project = writeProject(8, 10.0f);
+    kvrl::FileIO fileIO;
+    SmartPtr<Configuration> configuration(new Configuration());
+    if (project.isEmpty() || !fileIO.read(project, configuration))
+        return QString();
+    setup.channels = configuration->channels();
+    setup.sampleRate = 4000;
+    setup.name = configuration->measurementName;
+    setup.device.startTimestamp = "1709644029";
+    setup.device.identification = "ZQ,ADC8,42,1.0";
+    std::vector<int32_t> words = kvrl::test::makeFrames(8, 1, 8000);
+    words.erase(words.begin() + 4000 * 9, words.begin() + 4001 * 9);
+    const QString path =
+        GuiTestEnvironment::workPath() + QStringLiteral("/Prüfstand-2024.03.05-14-07-09.zdf");
+    QFile::remove(path);
+    if (!kvrl::test::recordCutShort(path, setup, words))
+        return QString();
+    std::string error;
+    kvrl::MarkerFile::write(kvrl::MarkerFile::pathFor(path.toStdString()), {{2001, 0.5, "Ventil auf"}},
+                            error);
+    return path;
+}
+
 QString report(const QStringList& faults)
 {
     return faults.join(QLatin1Char('\n'));
@@ -108,6 +140,8 @@ private slots:
     void markerField();
     void dialogs_data();
     void dialogs();
+    void reviewWindow_data();
+    void reviewWindow();
     void timeStepsFollowTimeLineAndWidth_data();
     void timeStepsFollowTimeLineAndWidth();
 };
@@ -286,6 +320,39 @@ void TestReadability::dialogs()
         dialog->setButtonText(QCoreApplication::translate("DlgOptionsLogger", "Abbrechen"));
         faults << checkModal([dialog]() { dialog->exec(); });
     }
+    QVERIFY2(faults.isEmpty(), qPrintable(report(faults)));
+}
+
+void TestReadability::reviewWindow_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("German") << "de";
+    QTest::newRow("English") << "en";
+}
+
+// The review window at its default size, each side panel in turn, with a recording that shows the bar.
+void TestReadability::reviewWindow()
+{
+    QFETCH(QString, language);
+    useLanguage(language);
+    const QString path = writeRecording();
+    QVERIFY(!path.isEmpty());
+    kvrl::ReviewWindow* window = kvrl::ReviewWindow::open(path, nullptr);
+    QVERIFY(window);
+    QTRY_VERIFY_WITH_TIMEOUT(window->fileState() == kvrl::ReviewWindow::FileNotWhole, 20000);
+    window->plot()->setCursorTick(0, 100.0);
+    window->plot()->setCursorTick(1, 6000.0);
+    QStringList faults;
+    QTabWidget* tabs = window->findChild<QTabWidget*>(QStringLiteral("reviewTabs"));
+    QVERIFY(tabs);
+    for (int i = 0; i < tabs->count(); ++i)
+    {
+        tabs->setCurrentIndex(i);
+        settle();
+        for (const QString& fault : kvrl::test::clippedTexts(window))
+            faults << tabs->tabText(i) + QStringLiteral(": ") + fault;
+    }
+    delete window;
     QVERIFY2(faults.isEmpty(), qPrintable(report(faults)));
 }
 

@@ -4,6 +4,7 @@
 #include "kvrl_germannumbers.h"
 #include "kvrl_scopefixture.h"
 #include "kvrl_scopegraph.h"
+#include "kvrl_scopemarkers.h"
 #include "kvrl_scopeplot.h"
 
 #include <QImage>
@@ -114,6 +115,7 @@ private slots:
     void wheelSwitchesAutoRangeOffAndZoomsValueAxis();
     void traceReachesTheRightEdge_data();
     void traceReachesTheRightEdge();
+    void tickRedrawsTheTraceOverTheKeptFrame();
 };
 
 void TestScopePlot::sampleRateAndTimeLineLimits_data()
@@ -586,6 +588,53 @@ void TestScopePlot::traceReachesTheRightEdge()
     // between two rows.)
     const int x = f.plot->axisRect()->rect().left() + 20;
     QVERIFY(isTrace(image.pixel(x, zero)) || isTrace(image.pixel(x, zero - 1)));
+}
+
+// A tick that leaves the frame as it was redraws only the trace: the picture equals a full replot's,
+// through a trace that moves, an automatic range that widens (the frame drawn anew), a new name and
+// a time axis that shows.
+void TestScopePlot::tickRedrawsTheTraceOverTheKeptFrame()
+{
+    PlotFixture f(1000, 1.0f, 400);
+    QVERIFY(f.sized);
+    f.plot->setAutoRange(true);
+    f.plot->updatePlot();
+    // What the plot shows, against a drawing of every layer afresh (the library's own picture of the
+    // plot, which knows nothing of kept frames).
+    // (At a device pixel ratio of 1, as offscreen: the library's picture scales its cosmetic pens with
+    // the ratio, the screen does not.)
+    auto fresh = [&f]() { return f.plot->toPixmap().toImage().convertToFormat(QImage::Format_RGB32); };
+    auto shown = [&f]() { return f.plot->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    struct tStep
+    {
+        const char* what;
+        std::function<void()> change;
+        bool frameDrawn;
+    };
+    // Whether the frame is drawn again by the change and the tick together (a setter may replot on its
+    // own). The window holds 1000 samples: nothing drops out of it here.
+    const std::vector<tStep> steps = {
+        {"the first samples", [&f] { f.feed(150, 0.2f); f.feed(150, 0.5f); }, true},
+        {"samples inside the range", [&f] { f.feed(100, 0.3f); }, false},
+        {"a wider signal", [&f] { f.feed(100, 5.0f); }, true},
+        {"samples inside again", [&f] { f.feed(100, 1.0f); }, false},
+        {"a new name", [&f] { f.plot->setName(QStringLiteral("Druck")); }, true},
+        {"the time axis shown", [&f] { f.plot->setTimeAxisVisible(true); }, true},
+        {"samples after it", [&f] { f.feed(100, 2.0f); }, false},
+        // A marker's line moves with the trace: while one is shown, every tick draws the frame, and
+        // once it has left the window the frame without it.
+        {"a marker", [&f] { f.feed(10, 2.0f); f.plot->markers()->add(1, QStringLiteral("M"), ScopeMarkers::Stored); }, true},
+        {"samples with the marker shown", [&f] { f.feed(50, 2.0f); }, true},
+        {"the marker out of the window", [&f] { f.feed(1100, 2.0f); }, true},
+    };
+    for (const tStep& step : steps)
+    {
+        const uint64_t before = f.plot->frameReplots();
+        step.change();
+        f.plot->updatePlot();
+        QVERIFY2((f.plot->frameReplots() != before) == step.frameDrawn, step.what);
+        QVERIFY2(shown() == fresh(), step.what);
+    }
 }
 
 QTEST_MAIN(TestScopePlot)

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -46,6 +47,10 @@ int runVerify(const tArguments& arguments);
 int runExport(const tArguments& arguments);
 int runPlot(const tArguments& arguments);
 int runRepair(const tArguments& arguments);
+
+// Progress of a long pass: bytes of the recording done, and its size. A
+// false result stops the pass, which then fails with the error "cancelled".
+using tProgress = std::function<bool(uint64_t done, uint64_t total)>;
 
 // Prints "kavrel-zdf: <text>" on standard error.
 void printError(const std::string& text);
@@ -102,6 +107,10 @@ int scaleDecimals(const tScale& scale);
 class FrameClock
 {
 public:
+    // The first frame's tick: 0 for a whole recording, the frame's own for
+    // a part of one.
+    explicit FrameClock(int64_t firstTick = 0) : _ticks(firstTick) {}
+
     int64_t ticks(uint32_t index)
     {
         if (_started)

@@ -118,9 +118,6 @@ std::string edfAscii(const std::string& utf8, size_t size);
 // and ended with "...".
 std::string edfAnnotationText(const std::string& utf8);
 
-// Progress of a long pass: bytes of the recording done, and its size.
-using tProgress = std::function<void(uint64_t done, uint64_t total)>;
-
 // Works out the file for the open reader and the recording's markers: the
 // signals from the channels, the records, the breaks in the sample index and
 // the annotations. Reads the whole body once. False with error when the

@@ -33,7 +33,11 @@ public:
 
     tProgress phase(const std::string& what)
     {
-        return [this, what](uint64_t bytes, uint64_t total) { report(what, bytes, total); };
+        return [this, what](uint64_t bytes, uint64_t total)
+        {
+            report(what, bytes, total);
+            return true;
+        };
     }
 
     void done()

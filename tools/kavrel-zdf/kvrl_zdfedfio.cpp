@@ -330,8 +330,12 @@ bool writeEdf(RawFileReader& reader, const tEdfPlan& plan, const std::string& pa
             error = "writing " + path + " failed: " + edflibError(written);
             return false;
         }
-        if (progress && (r + 1) % recordsPerStep == 0)
-            progress(stream.bytesRead(), reader.bodyBytes());
+        if (progress && (r + 1) % recordsPerStep == 0 && !progress(stream.bytesRead(), reader.bodyBytes()))
+        {
+            edfclose_file(handle);
+            error = "cancelled";
+            return false;
+        }
     }
     if (edfclose_file(handle) != 0)
     {
@@ -394,8 +398,11 @@ bool verifyEdf(RawFileReader& reader, const tEdfPlan& plan, const std::string& p
                 return false;
             }
         }
-        if (progress && (r + 1) % recordsPerStep == 0)
-            progress(stream.bytesRead(), reader.bodyBytes());
+        if (progress && (r + 1) % recordsPerStep == 0 && !progress(stream.bytesRead(), reader.bodyBytes()))
+        {
+            error = "cancelled";
+            return false;
+        }
     }
     return true;
 }

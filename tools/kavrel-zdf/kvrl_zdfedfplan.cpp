@@ -319,8 +319,11 @@ bool scanBody(RawFileReader& reader, const std::vector<Marker>& markers, const t
                             error))
                 return false;
         }
-        if (progress)
-            progress(f * reader.frameBytes(), reader.bodyBytes());
+        if (progress && !progress(f * reader.frameBytes(), reader.bodyBytes()))
+        {
+            error = "cancelled";
+            return false;
+        }
     }
     if (reader.readFailed())
     {

@@ -1,6 +1,7 @@
 // The export command: a recording as CSV, streamed in constant memory.
 
 #include "kvrl_zdfcommon.h"
+#include "kvrl_zdfcsv.h"
 #include "kvrl_zdfedf.h"
 #include "kvrl_zdfmarkers.h"
 
@@ -283,11 +284,12 @@ tColumn makeColumn(const RawHeader::tChannel& channel, tValues values)
     return column;
 }
 
-// Writes the whole CSV; false when the output or the input failed. With
-// markers, a last column holds their texts.
-bool writeCsv(RawFileReader& reader, tValues values, bool utc, int64_t start, CsvOutput& out,
-              MarkerColumn* markers = nullptr)
+// Writes the CSV; false when the output failed or the progress stopped it.
+bool writeRows(RawFileReader& reader, const tCsvOptions& options, CsvOutput& out, MarkerColumn* markers,
+               const tProgress& progress, tCsvResult& result)
 {
+    const tValues values = options.values;
+    const bool utc = options.utc;
     const RawHeader& header = reader.header();
     const std::vector<RawHeader::tChannel>& channels = header.channels;
     const size_t count = channels.size();
@@ -310,11 +312,20 @@ bool writeCsv(RawFileReader& reader, tValues values, bool utc, int64_t start, Cs
     // line end.
     const size_t rowBytes = 16 + 32 + 40 + count * (1 + valueReserve) + 2;
     const TickTime tickTime(header.sampleRate);
-    UtcText utcText(start);
-    FrameClock clock;
+    UtcText utcText(options.startSeconds);
+    FrameClock clock(options.firstTick);
     std::vector<int32_t> words(framesPerRead * frameWords);
-    while (const size_t frames = reader.readFrames(words.data(), framesPerRead))
+    const uint64_t end = std::min(options.endFrame, reader.frameCount());
+    if (options.firstFrame >= end || !reader.seekFrame(options.firstFrame))
+        return out.flush();
+    uint64_t next = options.firstFrame;
+    while (next < end)
     {
+        const size_t frames = reader.readFrames(
+            words.data(), static_cast<size_t>(std::min<uint64_t>(framesPerRead, end - next)));
+        if (frames == 0)
+            break;
+        next += frames;
         for (size_t f = 0; f < frames; ++f)
         {
             const int32_t* frame = words.data() + f * frameWords;
@@ -349,13 +360,44 @@ bool writeCsv(RawFileReader& reader, tValues values, bool utc, int64_t start, Cs
             *p++ = '\n';
             out.commit(p);
         }
+        result.rows += frames;
         if (out.failed())
+            return false;
+        if (progress && !progress((next - options.firstFrame) * reader.frameBytes(),
+                                  (end - options.firstFrame) * reader.frameBytes()))
             return false;
     }
     return out.flush() && !reader.readFailed();
 }
 
 } // namespace
+
+bool writeCsv(RawFileReader& reader, const tCsvOptions& options, std::FILE* out, const tProgress& progress,
+              tCsvResult& result, std::string& error)
+{
+    result = tCsvResult();
+    std::unique_ptr<MarkerColumn> markers;
+    if (options.p_markers)
+        markers = std::make_unique<MarkerColumn>(*options.p_markers);
+    CsvOutput output(out);
+    bool stopped = false;
+    const tProgress watched = [&](uint64_t done, uint64_t total)
+    {
+        stopped = progress && !progress(done, total);
+        return !stopped;
+    };
+    const bool written = writeRows(reader, options, output, markers.get(), watched, result);
+    if (markers)
+    {
+        result.markersLeft = markers->left();
+        if (result.markersLeft != 0)
+            result.firstLeftIndex = markers->firstLeft();
+    }
+    if (written)
+        return true;
+    error = stopped ? "cancelled" : reader.readFailed() ? "reading the body failed" : "writing failed";
+    return false;
+}
 
 int runExport(const tArguments& arguments)
 {
@@ -446,7 +488,10 @@ int runExport(const tArguments& arguments)
                    std::to_string(reader.partialFrameBytes()) + " bytes) is left out");
 
     tRecordingMarkers markers;
-    std::unique_ptr<MarkerColumn> markerColumn;
+    tCsvOptions options;
+    options.values = values;
+    options.utc = utc;
+    options.startSeconds = start;
     if (arguments.has("--markers"))
     {
         markers = recordingMarkers(arguments.file);
@@ -454,21 +499,22 @@ int runExport(const tArguments& arguments)
             printError(arguments.file + ": no marker file " + markers.path +
                        "; the marker column stays empty");
         printMarkerNotes(markers);
-        markerColumn = std::make_unique<MarkerColumn>(markers.content.markers);
+        options.p_markers = &markers.content.markers;
     }
 
-    CsvOutput out(file);
-    const bool written = writeCsv(reader, values, utc, start, out, markerColumn.get());
+    tCsvResult result;
+    std::string error;
+    const bool written = writeCsv(reader, options, file, nullptr, result, error);
     const bool closed = file == stdout ? std::fflush(stdout) == 0 : std::fclose(file) == 0;
     if (reader.readFailed())
     {
         printError(arguments.file + ": reading the body failed; the CSV is incomplete");
         return ExitUnreadable;
     }
-    if (markerColumn && markerColumn->left() != 0)
-        printError(std::to_string(markerColumn->left()) +
+    if (options.p_markers && result.markersLeft != 0)
+        printError(std::to_string(result.markersLeft) +
                    " marker(s) lie on no frame of the file (the first at index " +
-                   std::to_string(markerColumn->firstLeft()) + ") and are left out of the marker column");
+                   std::to_string(result.firstLeftIndex) + ") and are left out of the marker column");
     if (!written || !closed)
     {
         printError("writing " + (output.empty() ? std::string("standard output") : output) + " failed");
