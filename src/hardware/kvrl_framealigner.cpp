@@ -317,6 +317,19 @@ bool FrameAligner::resolve(uint64_t frameBytes)
             found = findEnd(span, end, first, frameBytes, resume, wait);
         if (wait && !_finished)
             return false;
+        // Guessed lengths place no frame after the span. When a sound
+        // stretch too short to hold a run of indices is all that stands
+        // between it and the next damaged one, the stretch joins the span,
+        // its frames lost, and the run is looked for after the next one.
+        if (!found && !span.known && span.marks + 1 < _marks.size())
+        {
+            tMark& after = _marks[span.marks];
+            if (after.length < (minRun + 1) * frameBytes)
+            {
+                after.kind = BlockFramer::MarkBroken;
+                return true;
+            }
+        }
     }
     if (!found)
     {

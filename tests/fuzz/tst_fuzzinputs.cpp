@@ -165,6 +165,17 @@ void TestFuzzInputs::onceBroken_data()
                       "////////////////1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU"
                       "1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU1NTU")
         << qint64(7346);
+    // Unread blocks filled the ring, so that blocks cut short lost their
+    // payload and with it the next block's '#': the lengths of those
+    // stretches were guesses. Two frames between them held too short a run
+    // of indices to find the end, and the frames after were placed by the
+    // guesses.
+    QTest::newRow("stream: a short sound stretch between dropped blocks of guessed length")
+        << QStringLiteral("stream")
+        << QByteArray("CORwKTUBGQEAAAAxCQAOA+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fniAAAAAAAAADn5+fn5+fn5+fn5+fn5+fn"
+                      "5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fnAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAQAAAAAAAAAA"
+                      "AAAAAAAAAAAAAAAAAAAAAOfn5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+c=")
+        << qint64(43649);
 }
 
 void TestFuzzInputs::onceBroken()
