@@ -13,11 +13,18 @@
 #   build-fuzz/fuzz/fuzz_<target> FILE
 # The table at the end gives each target's executions and findings; the exit
 # status is 1 when there was a finding.
+#
+# KVRL_FUZZ_SEED=N starts every target's mutations from seed N instead of a
+# random one: on the same corpus a run then repeats the same inputs in the
+# same order, so what a CI run finds replays exactly. Long runs leave it
+# unset and explore further with every run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 source tools/packages.sh
 build=${KVRL_FUZZ_BUILD:-build-fuzz}
+seed_option=()
+[[ -n "${KVRL_FUZZ_SEED:-}" ]] && seed_option=(-seed="$KVRL_FUZZ_SEED")
 targets_all=(rawheader decoder stream preamble project response zdf export markers)
 
 if [[ "${1:-}" == "--seeds" ]]; then
@@ -52,7 +59,7 @@ run_target() {
     mkdir -p "$work" "$findings" "$(dirname "$log")"
     # -close_fd_mask=3: the readers' own output is noise here; libFuzzer and
     # the sanitizers still report on a copy of standard error.
-    "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=300 -report_slow_units=60 -rss_limit_mb=2560 \
+    "$build/fuzz/fuzz_$target" "${seed_option[@]}" -max_total_time="$seconds" -timeout=300 -report_slow_units=60 -rss_limit_mb=2560 \
         -max_len=16384 -close_fd_mask=3 -print_final_stats=1 \
         -artifact_prefix="$findings/" "$work" "fuzz/corpus/$target" >"$log" 2>&1 || true
 }
