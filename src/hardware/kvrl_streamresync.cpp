@@ -29,6 +29,10 @@ size_t Resynchroniser::append(const uint8_t* data, size_t size)
         _scan = 0;
     }
     const size_t taken = std::min(size, capacity - _size);
+    // An empty append may come with no buffer at all, which memcpy must not
+    // be given even for zero bytes.
+    if (taken == 0)
+        return 0;
     std::memcpy(_p_bytes.get() + _size, data, taken);
     _size += taken;
     return taken;

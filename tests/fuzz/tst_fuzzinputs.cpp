@@ -176,6 +176,10 @@ void TestFuzzInputs::onceBroken_data()
                       "5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fnAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAQAAAAAAAAAA"
                       "AAAAAAAAAAAAAAAAAAAAAOfn5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+c=")
         << qint64(43649);
+    // A hunt handed an empty slice with no buffer passed the null pointer on
+    // to memcpy (undefined even for zero bytes; the sanitizer suite sees it).
+    QTest::newRow("decoder: an empty slice handed to the hunt")
+        << QStringLiteral("decoder") << QByteArray("BVoAAAJaCCMyNDQ=") << qint64(0);
 }
 
 void TestFuzzInputs::onceBroken()
