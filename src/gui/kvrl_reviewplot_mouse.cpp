@@ -14,7 +14,7 @@ namespace
 
 // A press that moves less than this is a click.
 constexpr int clickSlack = 3;
-// Zoom per wheel step (120 eighths of a degree) and per key press.
+// Zoom per wheel step (120 eighths of a degree); the keys zoom by the review window's own step.
 constexpr double wheelZoom = 1.25;
 
 } // namespace
