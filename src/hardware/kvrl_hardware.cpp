@@ -104,7 +104,7 @@ bool Hardware::open()
     const QScopedValueRollback<bool> opening(_opening, true);
 
     _hasLoggedData = false;
-    _state = Initial;
+    enterState(Initial);
     deleteSerialCom();
 
     _p_serialCom = new SerialCom(this);
@@ -118,11 +118,11 @@ bool Hardware::open()
     if (candidates.isEmpty())
     {
         _statusText = tr("Zelquarin-Hardware wurde nicht gefunden. Überprüfen Sie den Anschluss.");
-        _state = NotAvailable;
+        enterState(NotAvailable);
         return false;
     }
 
-    _state = Opening;
+    enterState(Opening);
     const int index = choosePort(candidates);
     const tPortInfo& chosen = candidates.at(index);
     appLog.select(Log::Debug) << "opening the device " << toStd(chosen.portName.toUtf8()) << std::endl;
@@ -135,7 +135,7 @@ bool Hardware::open()
     }
     appLog.select(Log::Warning) << "could not open the device " << std::endl;
     _statusText = tr("Es besteht keine Verbindung zur Zelquarin-Hardware.");
-    _state = NotAvailable;
+    enterState(NotAvailable);
     return false;
 }
 
@@ -170,6 +170,12 @@ void Hardware::send(const QByteArray& command, bool expectResponse, bool startSt
         _p_serialCom->sendCommand(command, expectResponse, startStreaming);
 }
 
+// Every change of state goes through here, whichever operation makes it.
+void Hardware::enterState(tState state)
+{
+    _state = state;
+}
+
 void Hardware::reset()
 {
     if (_opening)
@@ -178,7 +184,7 @@ void Hardware::reset()
         return;
     }
     deleteSerialCom();
-    _state = Initial;
+    enterState(Initial);
     _deviceType = DeviceNone;
     _statusText.clear();
     _deviceConfiguration = SmartPtr<Configuration>();
@@ -195,7 +201,7 @@ void Hardware::checkConnection()
     if (_p_serialCom && _p_serialCom->isDeviceLost())
     {
         appLog.select(Log::Debug) << "\nstate=comLost" << std::endl;
-        _state = ConnectionLost;
+        enterState(ConnectionLost);
         emit onHardwareAlive(false);
     }
 }
@@ -228,7 +234,7 @@ void Hardware::onOpenResults(bool success)
 {
     if (!success)
     {
-        _state = PortOpenFailed;
+        enterState(PortOpenFailed);
         emit onHardwareConnectionResult(false);
         return;
     }
@@ -237,7 +243,7 @@ void Hardware::onOpenResults(bool success)
     if (!_p_serialCom)
         return;
     send("*RST");
-    _state = Identifying;
+    enterState(Identifying);
     send("*IDN?", true);
 }
 

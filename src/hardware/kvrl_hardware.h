@@ -151,6 +151,7 @@ protected:
 
 private:
     int choosePort(const QList<tPortInfo>& candidates);
+    void enterState(tState state);
     void deleteSerialCom();
     void send(const QByteArray& command, bool expectResponse = false, bool startStreaming = false);
     void identify(bool success, const QByteArray& response);

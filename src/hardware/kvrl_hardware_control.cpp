@@ -50,7 +50,7 @@ void Hardware::identify(bool success, const QByteArray& response)
     if (!success)
     {
         appLog.select(Log::Warning) << "could not get device's IDN" << std::endl;
-        _state = NotAvailable;
+        enterState(NotAvailable);
         _deviceType = DeviceNone;
         emit onHardwareDeviceResults(false, false, DeviceNone, QString());
         return;
@@ -73,17 +73,17 @@ void Hardware::identify(bool success, const QByteArray& response)
     {
         _multiDevice = _deviceIdentification.contains(QString::fromUtf8(multiDeviceText));
         _deviceType = DeviceBasic;
-        _state = CheckingDevice;
+        enterState(CheckingDevice);
     }
     else if (match)
     {
         _deviceType = DeviceLogger;
-        _state = CheckingDevice;
+        enterState(CheckingDevice);
     }
     else
     {
         _deviceType = DeviceNone;
-        _state = WrongDevice;
+        enterState(WrongDevice);
         emit onHardwareDeviceResults(false, false, DeviceNone, QString());
     }
 
@@ -105,7 +105,7 @@ void Hardware::checkDevice(bool success, const QByteArray& command, const QByteA
     {
         appLog.select(Log::Warning) << "could not get device configuration (" << toStd(command) << ")"
                                     << std::endl;
-        _state = Ready;
+        enterState(Ready);
         reportDevice(false, false);
         return;
     }
@@ -118,7 +118,7 @@ void Hardware::checkDevice(bool success, const QByteArray& command, const QByteA
         appLog.select(Log::Debug) << "device is logging: " << (isLogging ? "yes" : "no") << std::endl;
         if (isLogging)
         {
-            _state = Logging;
+            enterState(Logging);
             reportDevice(true, true);
             return;
         }
@@ -142,7 +142,7 @@ void Hardware::checkDevice(bool success, const QByteArray& command, const QByteA
             return;
         }
         appLog.select(Log::Debug) << "device has no logged data" << std::endl;
-        _state = Ready;
+        enterState(Ready);
         reportDevice(true, false);
         return;
     }
@@ -152,14 +152,14 @@ void Hardware::checkDevice(bool success, const QByteArray& command, const QByteA
         // The transport took the block's own line end; the block grammar
         // needs it. A preamble that cannot be decoded is not reported here.
         decodeConfiguration(response + "\r\n", _devicePreamble);
-        _state = Ready;
+        enterState(Ready);
         reportDevice(true, false);
         return;
     }
 
     appLog.select(Log::Warning) << "unexpected command response received during device config check, cmd: "
                                 << toStd(command) << ", response: " << toStd(response) << std::endl;
-    _state = Ready;
+    enterState(Ready);
     reportDevice(false, false);
 }
 
@@ -219,7 +219,7 @@ bool Hardware::startSampling()
     appLog.select(Log::Debug) << "start sampling" << std::endl;
     _devicePreamble.clear();
     _startTimestamp = QString::number(QDateTime::currentMSecsSinceEpoch() / 1000);
-    _state = Sampling;
+    enterState(Sampling);
     // Bytes of the stream before the last stop may still wait to be handed
     // out; the decoder starts anew with the stream that "init" starts.
     if (_p_serialCom)
@@ -246,7 +246,7 @@ bool Hardware::stopSampling()
     QThread::msleep(stopPauseMs);
     send("*OPC?", true);
     send("*RST");
-    _state = Ready;
+    enterState(Ready);
     return true;
 }
 

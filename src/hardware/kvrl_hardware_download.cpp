@@ -22,7 +22,7 @@ bool Hardware::storeData(const QString& path)
                                   << std::endl;
         return false;
     }
-    _state = Storing;
+    enterState(Storing);
     deleteDownload();
     _p_download = new DownloadJob(toStd(path.toUtf8()));
     send("digitize?", true);
@@ -124,7 +124,7 @@ void Hardware::storeReceivedFrames(bool reportProgress)
 void Hardware::failStore()
 {
     deleteDownload();
-    _state = Ready;
+    enterState(Ready);
     emit onDataStoreResults(false, false, 0);
 }
 
@@ -144,7 +144,7 @@ void Hardware::completeStore()
     storeReceivedFrames(false);
     appLog.select(Log::Debug) << "data storage completed, count of written samples: "
                               << _p_download->samples() << std::endl;
-    _state = Ready;
+    enterState(Ready);
     // Left streaming, the link would report every 300 ms of the device's
     // silence as a lost device from now on.
     if (_p_serialCom)
@@ -177,7 +177,7 @@ bool Hardware::abortStoreData()
                                   << std::endl;
         return false;
     }
-    _state = AbortingStore;
+    enterState(AbortingStore);
     // The job completes and closes the file with the frames it has.
     deleteDownload();
     send("*RST");
