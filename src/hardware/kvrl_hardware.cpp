@@ -9,7 +9,6 @@
 #include <QScopedValueRollback>
 #include <QSerialPortInfo>
 
-#include <algorithm>
 #include <string>
 
 namespace kvrl
@@ -30,9 +29,6 @@ struct tUsbId
 };
 // FTDI FT232 USB serial converter and the STMicroelectronics virtual COM port.
 const tUsbId knownConverters[2] = {{0x0403, 0x6001}, {0x0483, 0x5740}};
-
-// The most bytes of a received chunk that the stream decoder is given at once.
-const size_t decodeSliceBytes = 65536;
 
 } // namespace
 
@@ -188,11 +184,10 @@ void Hardware::reset()
     _deviceType = DeviceNone;
     _statusText.clear();
     _deviceConfiguration = SmartPtr<Configuration>();
-    _samplingConfiguration = SmartPtr<Configuration>();
     _hasLoggedData = false;
     // The port the user chose holds for the session: a reconnect does not
     // ask again.
-    _decoder.reset();
+    resetSampling();
     deleteDownload();
 }
 
@@ -273,25 +268,6 @@ void Hardware::onResponseReady(bool success, QByteArray command, QByteArray resp
                                     << ", cmd: " << toStd(command) << ", res: " << toStd(response)
                                     << ", success: " << (success ? "true" : "false") << std::endl;
         break;
-    }
-}
-
-void Hardware::onDataReady(QByteArray data)
-{
-    // A chunk holds whatever arrived since the last one, which can be more
-    // than the decoder's ring takes at once. It goes in in slices; a download
-    // writes every slice's complete frames straight to its file, so that the
-    // ring never fills.
-    const char* bytes = data.constData();
-    size_t left = static_cast<size_t>(data.size());
-    while (left > 0)
-    {
-        const size_t slice = std::min(left, decodeSliceBytes);
-        _decoder.decode(bytes, slice);
-        bytes += slice;
-        left -= slice;
-        if (_state == Storing)
-            storeReceivedFrames(left == 0);
     }
 }
 

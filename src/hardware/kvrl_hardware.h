@@ -158,6 +158,12 @@ private:
     void checkDevice(bool success, const QByteArray& command, const QByteArray& response);
     void reportDevice(bool success, bool logging);
 
+    // Sampling's decoder, as the other operations need it.
+    void resetSampling();
+    void restartDecoder(uint32_t wordsPerFrame);
+    void finishDecoding();
+    void storeDecodedFrames(DownloadJob& job);
+
     // The logger operations' answers, data and time-outs.
     void onLoggerResponse(bool success, const QByteArray& command, const QByteArray& response);
     void startingLoggingAnswer(bool success, const QByteArray& command, const QByteArray& response);

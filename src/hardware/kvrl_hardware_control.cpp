@@ -1,4 +1,4 @@
-// Hardware: identification, the device check, configuration and live streaming.
+// Hardware: identification and the device check.
 
 #include "kvrl_hardware.h"
 
@@ -6,10 +6,6 @@
 #include "kvrl_serialcom.h"
 #include "kvrl_text.h"
 
-#include <QDateTime>
-#include <QThread>
-
-#include <limits>
 #include <string>
 
 namespace kvrl
@@ -30,18 +26,6 @@ const tIdentification identificationOrder[6] = {
     {"VDX, kx410-8-logger", Hardware::DeviceLogger}, {"zelquarin, kx520-8-logger", Hardware::DeviceLogger}};
 
 const char* const multiDeviceText = "kx520-multi";
-
-const unsigned long stopPauseMs = 50;
-
-// Gains go to the device as whole numbers, truncated toward zero.
-unsigned truncatedGain(float gain)
-{
-    if (!(gain > 0.0f))
-        return 0;
-    if (gain >= static_cast<float>(std::numeric_limits<unsigned>::max()))
-        return std::numeric_limits<unsigned>::max();
-    return static_cast<unsigned>(gain);
-}
 
 } // namespace
 
@@ -161,93 +145,6 @@ void Hardware::checkDevice(bool success, const QByteArray& command, const QByteA
                                 << toStd(command) << ", response: " << toStd(response) << std::endl;
     enterState(Ready);
     reportDevice(false, false);
-}
-
-bool Hardware::configure(SmartPtr<Configuration> config)
-{
-    appLog.select(Log::Debug) << "configuring the device..." << std::endl;
-    _samplingConfiguration = SmartPtr<Configuration>();
-
-    if (!_p_serialCom)
-    {
-        appLog.select(Log::Error) << "cannot configure hardware, it was not initialized before!" << std::endl;
-        return false;
-    }
-    const uint32_t rate = config.valid() ? config->sampleRate : 0;
-    if (rate != 500 && rate != 1000 && rate != 2000 && rate != 4000)
-    {
-        appLog.select(Log::Error) << "cannot configure the device, invalid sample rate!" << std::endl;
-        return false;
-    }
-    send("conf:sca:rat " + QByteArray::number(rate));
-
-    const std::list<Configuration::tChannel> channels = config->channels();
-    appLog.select(Log::Debug) << "setup channels" << std::endl;
-    QByteArray list;
-    for (const Configuration::tChannel& channel : channels)
-    {
-        if (!channel.active)
-            continue;
-        if (!list.isEmpty())
-            list += ',';
-        list += QByteArray::number(channel.number);
-    }
-    send("conf:sca:lis " + list);
-
-    appLog.select(Log::Debug) << "setup gains" << std::endl;
-    for (const Configuration::tChannel& channel : channels)
-    {
-        if (channel.active)
-            send("conf:sca:gai " + QByteArray::number(channel.number) + ',' +
-                 QByteArray::number(truncatedGain(channel.gain)));
-    }
-    appLog.select(Log::Debug) << "device configuration completed" << std::endl;
-
-    _decoder.reset();
-    _decoder.setWordsPerFrame(static_cast<uint32_t>(config->activeChannelCount()) + 1);
-    _samplingConfiguration = config;
-    return true;
-}
-
-bool Hardware::startSampling()
-{
-    if (_state != Ready)
-    {
-        appLog.select(Log::Warning) << "cannot start sampling, device is not ready" << std::endl;
-        return false;
-    }
-    appLog.select(Log::Debug) << "start sampling" << std::endl;
-    _devicePreamble.clear();
-    _startTimestamp = QString::number(QDateTime::currentMSecsSinceEpoch() / 1000);
-    enterState(Sampling);
-    // Bytes of the stream before the last stop may still wait to be handed
-    // out; the decoder starts anew with the stream that "init" starts.
-    if (_p_serialCom)
-        _p_serialCom->dropData();
-    _decoder.reset();
-    send("init", false, true);
-    return true;
-}
-
-bool Hardware::stopSampling()
-{
-    if (_state != Ready && _state != Sampling)
-    {
-        appLog.select(Log::Warning)
-            << "cannot stop sampling, device is no ready or no sampling was started before" << std::endl;
-        return false;
-    }
-    appLog.select(Log::Debug) << "stop sampling" << std::endl;
-    // "abort" puts the worker back into command mode at once, so the two
-    // queries also collect and drop stream bytes still on their way.
-    send("abort");
-    QThread::msleep(stopPauseMs);
-    send("*OPC?", true);
-    QThread::msleep(stopPauseMs);
-    send("*OPC?", true);
-    send("*RST");
-    enterState(Ready);
-    return true;
 }
 
 } // namespace kvrl

@@ -99,8 +99,7 @@ void Hardware::startDownload(const QByteArray& response)
         return;
     }
 
-    _decoder.setWordsPerFrame(active + 1);
-    _decoder.reset();
+    restartDecoder(active + 1);
     send("wav:data?", false, true);
     // Kept exactly as the device protocol's log expects it.
     appLog.select(Log::Debug) << "###########ttt" << _p_download->expectedWords() << std::endl;
@@ -116,7 +115,7 @@ void Hardware::storeReceivedFrames(bool reportProgress)
         appLog.select(Log::Error) << "invalid device config or data storage!" << std::endl;
         return;
     }
-    _p_download->store(_decoder);
+    storeDecodedFrames(*_p_download);
     if (reportProgress)
         emit onDataStoreResults(true, false, _p_download->progress());
 }
@@ -138,9 +137,9 @@ void Hardware::completeStore()
         appLog.select(Log::Error) << "cannot stop storing data, invalid device data storage!" << std::endl;
         return;
     }
-    // The device has fallen silent: its last block needs no next header to
-    // count as ended, and its frames go to the file.
-    _decoder.finish();
+    // The device has fallen silent: the frames of its last block go to the
+    // file too.
+    finishDecoding();
     storeReceivedFrames(false);
     appLog.select(Log::Debug) << "data storage completed, count of written samples: "
                               << _p_download->samples() << std::endl;

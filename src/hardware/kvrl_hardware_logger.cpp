@@ -136,7 +136,7 @@ bool Hardware::startLogging(SmartPtr<Configuration> config, bool onDeviceButton)
     }
     appLog.select(Log::Debug) << "start logging" << std::endl;
     enterState(StartingLogging);
-    _decoder.reset();
+    resetSampling();
     _devicePreamble.clear();
 
     send("*RST");
