@@ -1,6 +1,5 @@
 #include "kvrl_hardware.h"
 
-#include "kvrl_downloadjob.h"
 #include "kvrl_log.h"
 #include "kvrl_serialcom.h"
 #include "kvrl_text.h"
@@ -16,11 +15,6 @@ namespace kvrl
 
 namespace
 {
-
-// The names the device family answers "*IDN?" with. The first two are also
-// the type names handed to the rest of the program.
-const char* const identificationTable[4] = {"VDX, kx410-8-basic", "VDX, kx410-8-logger",
-                                            "zelquarin, kx520-8-basic", "zelquarin, kx520-8-logger"};
 
 struct tUsbId
 {
@@ -81,6 +75,11 @@ QList<tPortInfo> Hardware::availablePorts()
     return ports;
 }
 
+void Hardware::setPortChooser(tPortChooser chooser)
+{
+    _portChooser = std::move(chooser);
+}
+
 QList<tPortInfo> Hardware::enumeratePorts() const
 {
     return availablePorts();
@@ -99,7 +98,7 @@ bool Hardware::open()
     }
     const QScopedValueRollback<bool> opening(_opening, true);
 
-    _hasLoggedData = false;
+    forgetLoggedData();
     enterState(Initial);
     deleteSerialCom();
 
@@ -181,10 +180,8 @@ void Hardware::reset()
     }
     deleteSerialCom();
     enterState(Initial);
-    _deviceType = DeviceNone;
     _statusText.clear();
-    _deviceConfiguration = SmartPtr<Configuration>();
-    _hasLoggedData = false;
+    forgetDevice();
     // The port the user chose holds for the session: a reconnect does not
     // ask again.
     resetSampling();
@@ -199,30 +196,6 @@ void Hardware::checkConnection()
         enterState(ConnectionLost);
         emit onHardwareAlive(false);
     }
-}
-
-DataStorage::tDeviceInfo Hardware::deviceInfo() const
-{
-    DataStorage::tDeviceInfo info;
-    info.startTimestamp = toStd(_startTimestamp.toUtf8());
-    info.identification = toStd(_deviceIdentification.toUtf8());
-    info.preamble = toStd(_devicePreamble);
-    return info;
-}
-
-QString Hardware::deviceTypeString() const
-{
-    switch (_deviceType)
-    {
-    case DeviceBasic:
-        return QString::fromUtf8(identificationTable[0]);
-    case DeviceLogger:
-        return QString::fromUtf8(identificationTable[1]);
-    case DeviceNone:
-        return QString();
-    }
-    appLog.select(Log::Error) << "unexpected device type: " << static_cast<int>(_deviceType) << std::endl;
-    return QString();
 }
 
 void Hardware::onOpenResults(bool success)

@@ -57,7 +57,7 @@ void Hardware::storingAnswer(bool success, const QByteArray& command, const QByt
 
     if (command == "wav:preamble?")
     {
-        if (!decodeConfiguration(response + "\r\n", _devicePreamble))
+        if (!learnStoredSetup(response))
         {
             appLog.select(Log::Debug) << "cannot store data, could not get device configuration" << std::endl;
             failStore();

@@ -137,7 +137,7 @@ bool Hardware::startLogging(SmartPtr<Configuration> config, bool onDeviceButton)
     appLog.select(Log::Debug) << "start logging" << std::endl;
     enterState(StartingLogging);
     resetSampling();
-    _devicePreamble.clear();
+    forgetPreamble();
 
     send("*RST");
     send("*cls");
@@ -252,11 +252,6 @@ void Hardware::queryingLoggingAnswer(bool success, const QByteArray& command, co
     emit onIsLoggingResult(value != 0);
 }
 
-bool Hardware::decodeConfiguration(const QByteArray& answer, QByteArray& preamble)
-{
-    return decodePreamble(answer, preamble, _deviceConfiguration, _devicePreambleChannels);
-}
-
 bool Hardware::decodePreamble(const QByteArray& answer, QByteArray& preamble,
                               SmartPtr<Configuration>& deviceConfig, uint32_t& channelLines)
 {
@@ -338,7 +333,7 @@ bool Hardware::eraseData()
     send("*RST");
     send("*cls");
     send("wav:data:delete");
-    _deviceConfiguration = SmartPtr<Configuration>();
+    forgetDeviceConfiguration();
     // The worker sends the three commands meanwhile, and the device erases.
     QThread::msleep(erasePauseMs);
     emit onDataErasureResults(true);

@@ -92,7 +92,7 @@ bool Hardware::startSampling()
         return false;
     }
     appLog.select(Log::Debug) << "start sampling" << std::endl;
-    _devicePreamble.clear();
+    forgetPreamble();
     _startTimestamp = QString::number(QDateTime::currentMSecsSinceEpoch() / 1000);
     enterState(Sampling);
     // Bytes of the stream before the last stop may still wait to be handed

@@ -1,4 +1,7 @@
-// Hardware: identification and the device check.
+// Hardware: what the connected device is and what it holds. Its
+// identification by the "*IDN?" answer and the device check (does it log,
+// does it hold logged data, under which set-up) write the record of both;
+// the other operations change it only through the methods at the end.
 
 #include "kvrl_hardware.h"
 
@@ -26,6 +29,11 @@ const tIdentification identificationOrder[6] = {
     {"VDX, kx410-8-logger", Hardware::DeviceLogger}, {"zelquarin, kx520-8-logger", Hardware::DeviceLogger}};
 
 const char* const multiDeviceText = "kx520-multi";
+
+// The names the device family answers "*IDN?" with. The first two are also
+// the type names handed to the rest of the program.
+const char* const identificationTable[4] = {"VDX, kx410-8-basic", "VDX, kx410-8-logger",
+                                            "zelquarin, kx520-8-basic", "zelquarin, kx520-8-logger"};
 
 } // namespace
 
@@ -133,9 +141,8 @@ void Hardware::checkDevice(bool success, const QByteArray& command, const QByteA
 
     if (command == "wav:preamble?")
     {
-        // The transport took the block's own line end; the block grammar
-        // needs it. A preamble that cannot be decoded is not reported here.
-        decodeConfiguration(response + "\r\n", _devicePreamble);
+        // A preamble that cannot be decoded is not reported here.
+        learnStoredSetup(response);
         enterState(Ready);
         reportDevice(true, false);
         return;
@@ -145,6 +152,69 @@ void Hardware::checkDevice(bool success, const QByteArray& command, const QByteA
                                 << toStd(command) << ", response: " << toStd(response) << std::endl;
     enterState(Ready);
     reportDevice(false, false);
+}
+
+QString Hardware::deviceTypeString() const
+{
+    switch (_deviceType)
+    {
+    case DeviceBasic:
+        return QString::fromUtf8(identificationTable[0]);
+    case DeviceLogger:
+        return QString::fromUtf8(identificationTable[1]);
+    case DeviceNone:
+        return QString();
+    }
+    appLog.select(Log::Error) << "unexpected device type: " << static_cast<int>(_deviceType) << std::endl;
+    return QString();
+}
+
+DataStorage::tDeviceInfo Hardware::deviceInfo() const
+{
+    DataStorage::tDeviceInfo info;
+    info.startTimestamp = toStd(_startTimestamp.toUtf8());
+    info.identification = toStd(_deviceIdentification.toUtf8());
+    info.preamble = toStd(_devicePreamble);
+    return info;
+}
+
+bool Hardware::decodeConfiguration(const QByteArray& answer, QByteArray& preamble)
+{
+    return decodePreamble(answer, preamble, _deviceConfiguration, _devicePreambleChannels);
+}
+
+// Takes the device's stored set-up and header from its answer to
+// "wav:preamble?". The transport took the block's own line end; the block
+// grammar needs it.
+bool Hardware::learnStoredSetup(const QByteArray& answer)
+{
+    return decodeConfiguration(answer + "\r\n", _devicePreamble);
+}
+
+// No device known: no type, no stored set-up, no logged data.
+void Hardware::forgetDevice()
+{
+    _deviceType = DeviceNone;
+    _deviceConfiguration = SmartPtr<Configuration>();
+    _hasLoggedData = false;
+}
+
+// Whether the device holds logged data is for the coming device check to find.
+void Hardware::forgetLoggedData()
+{
+    _hasLoggedData = false;
+}
+
+// A stream started now carries no stored header.
+void Hardware::forgetPreamble()
+{
+    _devicePreamble.clear();
+}
+
+// The device has been erased: the set-up stored with its logged data is gone.
+void Hardware::forgetDeviceConfiguration()
+{
+    _deviceConfiguration = SmartPtr<Configuration>();
 }
 
 } // namespace kvrl
