@@ -182,10 +182,10 @@ void Hardware::reset()
     enterState(Initial);
     _statusText.clear();
     forgetDevice();
-    // The port the user chose holds for the session: a reconnect does not
-    // ask again.
     resetSampling();
     deleteDownload();
+    // The port the user chose holds for the session: a reconnect does not
+    // ask again.
 }
 
 void Hardware::checkConnection()
