@@ -27,6 +27,36 @@ BlockReader::tHeaderResult BlockReader::parseHeader(const uint8_t* data, size_t 
     return HeaderValid;
 }
 
+uint32_t BlockReader::headerRemains(const uint8_t* bytes, size_t size)
+{
+    if (size < 1 || !BlockReader::isDigit(bytes[0]) || bytes[0] - '0' > int(BlockReader::maxDigits))
+        return 0;
+    const uint32_t digits = static_cast<uint32_t>(bytes[0] - '0');
+    for (uint32_t i = 1; i <= digits; ++i)
+        if (i >= size || !BlockReader::isDigit(bytes[i]))
+            return 0;
+    return 1 + digits;
+}
+
+bool BlockReader::isHeadless(const uint8_t* bytes, size_t size, uint32_t& length)
+{
+    for (size_t skip = 0; skip < 2 && skip < size; ++skip)
+    {
+        const uint32_t header = headerRemains(bytes + skip, size - skip);
+        if (header == 0)
+            continue;
+        uint32_t value = 0;
+        for (uint32_t i = 1; i < header; ++i)
+            value = value * 10 + static_cast<uint32_t>(bytes[skip + i] - '0');
+        if (value > 0 && size == skip + header + value)
+        {
+            length = value;
+            return true;
+        }
+    }
+    return false;
+}
+
 void BlockReader::reset()
 {
     *this = BlockReader();

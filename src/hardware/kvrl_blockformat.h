@@ -66,6 +66,13 @@ public:
 
     // The header at data, whose first byte is taken to be '#'.
     static tHeaderResult parseHeader(const uint8_t* data, size_t size, tHeader& header);
+    // Of bytes that may be a block whose '#' was lost: the bytes of its
+    // header. 0 when they do not begin like a header.
+    static uint32_t headerRemains(const uint8_t* bytes, size_t size);
+    // Whether bytes are a block whose '#' was lost or changed: the digit
+    // count, the length digits and exactly as many payload bytes; length is
+    // its length.
+    static bool isHeadless(const uint8_t* bytes, size_t size, uint32_t& length);
 
     void reset();
 

@@ -27,25 +27,18 @@ BlockFramer::BlockFramer(SampleRing& ring, std::deque<tMark>& marks) : _ring(rin
 
 void BlockFramer::reset()
 {
-    _reader.reset();
-    _resync.clear(0);
-    _replay.clear();
-    _replayPos = 0;
-    _relocked = false;
+    resetHunt();
     _received = 0;
-    _rawPos = 0;
     _dropping = false;
     _blockRing = 0;
     _blockDropped = false;
     _haveEnded = false;
-    _gap.clear();
-    _gapCount = 0;
+    restartReading(0);
     _haveUndecided = false;
     _ending = EndingNone;
     _lastForm = EndingNone;
     _soundGcd = 0;
     _soundLongest = 0;
-    _hunting = false;
 }
 
 void BlockFramer::decode(const uint8_t* data, size_t size)
@@ -63,26 +56,8 @@ void BlockFramer::decode(const uint8_t* data, size_t size)
     while (pos < size)
     {
         pos += _hunting ? hunt(data + pos, size - pos) : read(data + pos, size - pos);
-        _relocked = false;
         drainReplay();
     }
-}
-
-// Reads what followed a found block; a fault in it starts another hunt.
-void BlockFramer::drainReplay()
-{
-    while (_replayPos < _replay.size())
-    {
-        const uint8_t* bytes = _replay.data() + _replayPos;
-        const size_t left = _replay.size() - _replayPos;
-        const size_t used = _hunting ? hunt(bytes, left) : read(bytes, left);
-        if (_relocked)
-            _relocked = false;
-        else
-            _replayPos += used;
-    }
-    _replay.clear();
-    _replayPos = 0;
 }
 
 // Follows the blocks until the bytes are used up or a fault starts the hunt.
@@ -111,7 +86,7 @@ size_t BlockFramer::read(const uint8_t* data, size_t size)
             break;
         case BlockReader::EventHeader:
             if (_haveEnded)
-                judgeEnded(true);
+                judgeEnded(true, _rawPos);
             if (_hunting)
                 break;
             _blockRing = _ring.written();
@@ -134,6 +109,15 @@ size_t BlockFramer::read(const uint8_t* data, size_t size)
         }
     }
     return used;
+}
+
+// Reading begins anew at stream position rawPos, with the next '#'.
+void BlockFramer::restartReading(uint64_t rawPos)
+{
+    _rawPos = rawPos;
+    _reader.reset();
+    _gap.clear();
+    _gapCount = 0;
 }
 
 void BlockFramer::noteSkipped(const uint8_t* bytes, size_t count)
@@ -181,47 +165,13 @@ size_t BlockFramer::trailingEnding(const uint8_t* bytes, size_t size) const
     return crlf ? 2 : (size >= 1 && BlockReader::isLineEnd(bytes[size - 1]) ? 1 : 0);
 }
 
-// Of bytes that may be a block whose '#' was lost: the bytes of its header.
-// 0 when they do not begin like a header.
-static uint32_t headerRemains(const uint8_t* bytes, size_t size)
-{
-    if (size < 1 || !BlockReader::isDigit(bytes[0]) || bytes[0] - '0' > int(BlockReader::maxDigits))
-        return 0;
-    const uint32_t digits = static_cast<uint32_t>(bytes[0] - '0');
-    for (uint32_t i = 1; i <= digits; ++i)
-        if (i >= size || !BlockReader::isDigit(bytes[i]))
-            return 0;
-    return 1 + digits;
-}
-
-// Whether bytes are a block whose '#' was lost or changed: the digit count,
-// the length digits and exactly as many payload bytes; length is its length.
-static bool isHeadless(const uint8_t* bytes, size_t size, uint32_t& length)
-{
-    for (size_t skip = 0; skip < 2 && skip < size; ++skip)
-    {
-        const uint32_t header = headerRemains(bytes + skip, size - skip);
-        if (header == 0)
-            continue;
-        uint32_t value = 0;
-        for (uint32_t i = 1; i < header; ++i)
-            value = value * 10 + static_cast<uint32_t>(bytes[skip + i] - '0');
-        if (value > 0 && size == skip + header + value)
-        {
-            length = value;
-            return true;
-        }
-    }
-    return false;
-}
-
 // The last block's line end was seen and the next header has come (or broke,
-// or the stream ended): how the block ended.
-void BlockFramer::judgeEnded(bool nextHeader)
+// or the stream ended) at stream position raw: how the block ended.
+void BlockFramer::judgeEnded(bool nextHeader, uint64_t raw)
 {
     _haveEnded = false;
     const tEnded ended = _ended;
-    tMark mark{ended.ringEnd, ended.length, _rawPos, MarkSound, true};
+    tMark mark{ended.ringEnd, ended.length, raw, MarkSound, true};
     // The bytes from the line end to the next '#'.
     std::vector<uint8_t> ending;
     ending.reserve(1 + _gap.size());
@@ -267,7 +217,7 @@ void BlockFramer::judgeEnded(bool nextHeader)
     if (!ended.dropped && swallowed(ended.ringEnd - ended.length, mark.ringEnd, extra || !nextHeader))
     {
         _ring.unput(kept);
-        rehunt(ended, ending.data(), ending.size());
+        rehunt(ended, ending.data(), ending.size(), raw);
         return;
     }
 
@@ -342,16 +292,16 @@ void BlockFramer::judgeEnded(bool nextHeader)
     const uint8_t* rest = ending.data() + ownSize;
     const size_t restSize = ending.size() - ownSize - trailing;
     uint32_t headless = 0;
-    if (isHeadless(rest, restSize, headless))
+    if (BlockReader::isHeadless(rest, restSize, headless))
     {
         if (!ended.dropped)
             _ring.put(rest + restSize - headless, headless);
-        pushSound({_ring.written(), headless, _rawPos, MarkSound, true}, ended.dropped);
+        pushSound({_ring.written(), headless, raw, MarkSound, true}, ended.dropped);
         return;
     }
     const bool stored = !ended.dropped && _ring.put(rest, restSize);
-    const uint64_t guess = trailing > 0 ? restSize - std::min<size_t>(restSize, headerRemains(rest, restSize)) : 0;
-    pushMark({_ring.written(), guess, _rawPos, stored ? MarkBroken : MarkDropped, false, false});
+    const uint64_t guess = trailing > 0 ? restSize - std::min<size_t>(restSize, BlockReader::headerRemains(rest, restSize)) : 0;
+    pushMark({_ring.written(), guess, raw, stored ? MarkBroken : MarkDropped, false, false});
 }
 
 // Whether the bytes from ring position from to to end with a whole block:
@@ -385,30 +335,6 @@ bool BlockFramer::swallowed(uint64_t from, uint64_t to, bool past) const
         ++pos;
     }
     return false;
-}
-
-// The block that ended did not end where it seemed to: its payload, the
-// bytes after it and the header just read go to the hunt.
-void BlockFramer::rehunt(const tEnded& ended, const uint8_t* ending, size_t size)
-{
-    settleUndecided(false);
-    std::vector<uint8_t> bytes;
-    const size_t inRing = ended.dropped ? 0 : ended.length;
-    bytes.resize(inRing);
-    _ring.peek(_ring.size() - inRing, bytes.data(), inRing);
-    _ring.unput(inRing);
-    bytes.insert(bytes.end(), ending, ending + size);
-    bytes.push_back('#');
-    bytes.insert(bytes.end(), _reader.headerBytes(), _reader.headerBytes() + _reader.headerCount());
-    _brokenKnown = !ended.dropped;
-    _brokenLength = ended.length;
-    _brokenDropped = ended.dropped;
-    _blockRing = _ring.written();
-    _resync.clear(_rawPos - bytes.size());
-    _resync.append(bytes.data(), bytes.size());
-    _hunting = true;
-    _gap.clear();
-    _gapCount = 0;
 }
 
 // The block that ended another way than the one before it: sound when the
@@ -459,153 +385,16 @@ void BlockFramer::pushMark(const tMark& mark)
     _marks.push_back(mark);
 }
 
-// A fault: the hunt for the next block starts with the bytes that may hold
-// it. After a broken header those are the bytes after its '#'; after a
-// missing line end the block's payload too, which comes back out of the
-// ring: a block cut short on the line runs on into the blocks after it.
-void BlockFramer::startHunting(int failedState, uint8_t report)
-{
-    std::vector<uint8_t> bytes;
-    if (failedState == BlockReader::HeaderError)
-    {
-        if (_haveEnded)
-        {
-            // The block before is judged as the stream stood before the byte
-            // that reported the fault. Should it go back to the hunt, its
-            // bytes and this header are there already: that byte follows.
-            --_rawPos;
-            judgeEnded(false);
-            ++_rawPos;
-            if (_hunting)
-            {
-                _resync.append(&report, 1);
-                return;
-            }
-        }
-        bytes.assign(_reader.headerBytes(), _reader.headerBytes() + _reader.headerCount());
-        _brokenKnown = false;
-        _brokenLength = 0;
-        _brokenDropped = _dropping;
-        _blockRing = _ring.written();
-    }
-    else
-    {
-        const size_t kept = _blockDropped ? 0 : static_cast<size_t>(_ring.written() - _blockRing);
-        bytes.resize(kept);
-        _ring.peek(_ring.size() - kept, bytes.data(), kept);
-        _ring.unput(kept);
-        bytes.push_back(_reader.lineEnd());
-        _brokenKnown = true;
-        _brokenLength = _reader.length();
-        _brokenDropped = _blockDropped;
-    }
-    bytes.push_back(report);
-    _resync.clear(_rawPos - bytes.size());
-    _resync.append(bytes.data(), bytes.size());
-    _hunting = true;
-    _gap.clear();
-    _gapCount = 0;
-}
-
-size_t BlockFramer::hunt(const uint8_t* data, size_t size)
-{
-    size_t used = 0;
-    do
-    {
-        const size_t taken = _resync.append(data + used, size - used);
-        used += taken;
-        _rawPos += taken;
-        if (_resync.find())
-        {
-            lock(_resync.at());
-            return used;
-        }
-    } while (used < size);
-    return used;
-}
-
-// The bytes before the found block are the broken block as it arrived (less
-// the line end it ended with); the found block and what follows it are read
-// again from its '#'.
-void BlockFramer::lock(size_t at)
-{
-    const uint8_t* bytes = _resync.data();
-    // The line end it ended with; a lone CR or LF there may be what is left
-    // of one that lost bytes along with the payload's last, and is no payload
-    // byte the framing could vouch for.
-    size_t ending = trailingEnding(bytes, at);
-    if (ending == 0 && at > 0 && BlockReader::isLineEnd(bytes[at - 1]))
-        ending = 1;
-    const size_t count = at - ending;
-    tMark mark{_ring.written(), _brokenLength, _resync.rawPosition() + at, MarkBroken, false};
-    if (_brokenKnown)
-    {
-        // A block with more bytes than its length may hide one whose header was lost.
-        mark.lengthKnown = count <= size_t(_brokenLength) + maxInsertion && !_brokenDropped;
-    }
-    else
-    {
-        mark.length = count - headerRemains(bytes, count);
-        mark.aligned = false;
-    }
-    // A block held back until the next one showed how the device ends its
-    // blocks comes before the broken stretch; the next one broke.
-    settleUndecided(false);
-    const bool whole = _resync.lost() == 0 && !_brokenDropped && !_dropping;
-    if (whole && _ring.put(bytes, count))
-        mark.ringEnd = _ring.written();
-    else
-        mark.kind = MarkDropped;
-    pushMark(mark);
-
-    _replay.assign(bytes + at, bytes + _resync.size());
-    _replayPos = 0;
-    _relocked = true;
-    _rawPos = _resync.rawPosition() + at;
-    _hunting = false;
-    _reader.reset();
-    _gap.clear();
-    _gapCount = 0;
-}
-
 void BlockFramer::finish()
 {
-    for (;;)
-    {
-        // No block came after a fault: what did goes in as it arrived.
-        while (_hunting)
-        {
-            lock(_resync.find(true) ? _resync.at() : _resync.size());
-            _relocked = false;
-            drainReplay();
-        }
-        const BlockReader::tState state = _reader.state();
-        const bool inBlock =
-            state == BlockReader::Payload || state == BlockReader::LineEnd || state == BlockReader::LineEndError;
-        if (!inBlock || _blockDropped)
-            break;
-        // Cut short by the end of the stream, or on the line: then it ran on
-        // into the blocks after it, and the hunt finds them in its payload.
-        const size_t kept = static_cast<size_t>(_ring.written() - _blockRing);
-        std::vector<uint8_t> bytes(kept);
-        _ring.peek(_ring.size() - kept, bytes.data(), kept);
-        _ring.unput(kept);
-        _brokenKnown = true;
-        _brokenLength = _reader.length();
-        _brokenDropped = false;
-        _resync.clear(_rawPos - kept - (state == BlockReader::LineEndError ? 1 : 0));
-        _resync.append(bytes.data(), bytes.size());
-        _hunting = true;
-        _gap.clear();
-        _gapCount = 0;
-    }
+    huntToEnd();
     switch (_reader.state())
     {
     case BlockReader::WaitStart:
     case BlockReader::Header:
     case BlockReader::HeaderError:
         if (_haveEnded)
-            judgeEnded(true);
+            judgeEnded(true, _rawPos);
         break;
     case BlockReader::Payload:
     case BlockReader::LineEnd:
@@ -620,10 +409,8 @@ void BlockFramer::finish()
     // A block that ended another way than the device's blocks before it is
     // not confirmed; the stream's only block is.
     settleUndecided(_ending == EndingNone);
-    _reader.reset();
     _haveEnded = false;
-    _gap.clear();
-    _gapCount = 0;
+    restartReading(_rawPos);
 }
 
 } // namespace kvrl

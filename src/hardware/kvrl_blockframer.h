@@ -85,35 +85,38 @@ private:
         bool dropped;
     };
 
+    // Reading blocks and judging how they ended (kvrl_blockframer.cpp).
     size_t read(const uint8_t* data, size_t size);
-    size_t hunt(const uint8_t* data, size_t size);
-    void drainReplay();
+    void restartReading(uint64_t rawPos);
     void noteSkipped(const uint8_t* bytes, size_t count);
     void putPayload(const uint8_t* data, size_t size);
     void dropBlock();
-    void judgeEnded(bool nextHeader);
+    void judgeEnded(bool nextHeader, uint64_t raw);
     void settleUndecided(bool sameEnding);
     void pushSound(tMark mark, bool dropped);
     void pushMark(const tMark& mark);
-    void startHunting(int failedState, uint8_t report);
-    void rehunt(const tEnded& ended, const uint8_t* ending, size_t size);
     bool swallowed(uint64_t from, uint64_t to, bool past) const;
-    void lock(size_t at);
     size_t trailingEnding(const uint8_t* bytes, size_t size) const;
+
+    // The hunt after a fault (kvrl_blockframer_hunt.cpp).
+    void resetHunt();
+    void beginHunt(const std::vector<uint8_t>& bytes, uint64_t rawStart, bool known, uint32_t length,
+                   bool dropped);
+    void startHunting(int failedState, uint8_t report);
+    void rehunt(const tEnded& ended, const uint8_t* ending, size_t size, uint64_t raw);
+    size_t hunt(const uint8_t* data, size_t size);
+    void lock(size_t at);
+    void drainReplay();
+    void huntToEnd();
 
     SampleRing& _ring;
     std::deque<tMark>& _marks;
-    BlockReader _reader;
-    Resynchroniser _resync;
-    // Bytes after a found block, read again before anything else.
-    std::vector<uint8_t> _replay;
-    size_t _replayPos = 0;
-    bool _relocked = false; // _replay was filled anew while being read
 
+    // Written by the reading and judging of blocks.
+    BlockReader _reader;
     uint64_t _received = 0; // bytes given to decode
     uint64_t _rawPos = 0;   // stream position of the next byte read
     bool _dropping = false; // the current chunk does not fit the ring
-
     // The block being read.
     uint64_t _blockRing = 0;
     bool _blockDropped = false;
@@ -134,12 +137,16 @@ private:
     uint64_t _soundGcd = 0;
     uint64_t _soundLongest = 0;
 
-    // Looking for the next block after a fault.
+    // Written by the hunt for the next block after a fault.
+    Resynchroniser _resync;
     bool _hunting = false;
     bool _brokenKnown = false; // the broken block's length is known
     uint32_t _brokenLength = 0;
     bool _brokenDropped = false;
-    uint32_t _brokenHeaderBytes = 0;
+    // Bytes after a found block, read again before anything else.
+    std::vector<uint8_t> _replay;
+    size_t _replayPos = 0;
+    bool _relocked = false; // _replay was filled anew while being read
 };
 
 } // namespace kvrl

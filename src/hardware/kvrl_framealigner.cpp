@@ -143,18 +143,18 @@ uint32_t FrameAligner::predicted(uint64_t offset, uint64_t frameBytes) const
 
 // Whether the frame at offset, read through the map delta, has the index it
 // should have and the next index follows it. wait: the bytes are not there yet.
-bool FrameAligner::proven(uint64_t offset, uint64_t delta, uint64_t frameBytes, uint64_t judged,
+bool FrameAligner::proven(uint64_t offset, uint64_t delta, uint64_t frameBytes, const tSpan& span,
                           bool& wait) const
 {
     const uint64_t ringPos = offset + delta;
-    if (before(judged, ringPos + frameBytes + 4))
+    if (before(span.judged, ringPos + frameBytes + 4))
     {
-        wait = true;
+        wait = !span.closed;
         return false;
     }
     uint32_t index = 0;
     uint32_t next = 0;
-    if (!readWord(ringPos, judged, index) || !readWord(ringPos + frameBytes, judged, next))
+    if (!readWord(ringPos, span.judged, index) || !readWord(ringPos + frameBytes, span.judged, next))
         return false;
     const uint32_t expected = predicted(offset, frameBytes);
     return index == expected && next == expected + 1;
@@ -183,6 +183,13 @@ FrameAligner::tSpan FrameAligner::span() const
         ring = mark.ringEnd;
     }
     span.marks = count;
+    // Evidence after the span comes from the sound stretch that follows it
+    // and from nothing beyond: behind the next damaged stretch the bytes
+    // stand in another map. Once that stretch is followed by damage, or the
+    // stream has ended, no more bytes will come to it.
+    span.closed = _finished || count + 1 < _marks.size();
+    if (count < _marks.size())
+        span.judged = _marks[count].ringEnd;
     span.end = device;
     span.ringEnd = ring;
     span.raw = (count > 0 ? _marks[count - 1].rawEnd : _baseRaw) - _baseRaw;
@@ -214,7 +221,7 @@ bool FrameAligner::findEnd(const tSpan& span, uint64_t end, uint64_t start, uint
         offset += frameCeil(span.endRingValid - (offset + delta), frameBytes);
     for (const uint64_t last = frameCeil(end, frameBytes) + frameBytes; offset <= last; offset += frameBytes)
     {
-        if (proven(offset, delta, frameBytes, span.judged, wait))
+        if (proven(offset, delta, frameBytes, span, wait))
         {
             first = offset;
             return true;
@@ -278,7 +285,7 @@ bool FrameAligner::searchRun(const tSpan& span, uint64_t frameBytes, uint64_t st
             bestDistance = distance;
         }
     }
-    if (!plausibleFound && !_finished && before(span.judged, from + (maxRun + 1) * frameBytes))
+    if (!plausibleFound && !span.closed && before(span.judged, from + (maxRun + 1) * frameBytes))
     {
         wait = true;
         return false;
@@ -307,7 +314,7 @@ bool FrameAligner::resolve(uint64_t frameBytes)
         while (first < span.end &&
                (span.startValid == UINT64_MAX || first + frameBytes + 4 <= span.startValid))
         {
-            if (!proven(first, _delta, frameBytes, span.judged, wait))
+            if (!proven(first, _delta, frameBytes, span, wait))
                 break;
             first += frameBytes;
         }

@@ -70,7 +70,8 @@ private:
         uint64_t startValid;   // below this offset the bytes stand where the start map puts them
         uint64_t endRingValid; // from this ring position on, where the end map puts them
         uint64_t raw;          // stream bytes it took
-        uint64_t judged;       // ring position up to which the framer has judged
+        uint64_t judged;       // ring position up to which evidence after it may be read
+        bool closed;           // no more bytes will come up to judged
         tLoss cause;
     };
 
@@ -80,7 +81,7 @@ private:
     tSpan span() const;
     bool readWord(uint64_t ringPos, uint64_t judged, uint32_t& word) const;
     uint32_t predicted(uint64_t offset, uint64_t frameBytes) const;
-    bool proven(uint64_t offset, uint64_t delta, uint64_t frameBytes, uint64_t judged, bool& wait) const;
+    bool proven(uint64_t offset, uint64_t delta, uint64_t frameBytes, const tSpan& span, bool& wait) const;
     bool findEnd(const tSpan& span, uint64_t end, uint64_t start, uint64_t frameBytes, uint64_t& first,
                  bool& wait) const;
     bool searchRun(const tSpan& span, uint64_t frameBytes, uint64_t startRun, uint64_t& end,

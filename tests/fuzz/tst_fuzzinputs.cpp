@@ -176,6 +176,17 @@ void TestFuzzInputs::onceBroken_data()
                       "5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+fnAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAQAAAAAAAAAA"
                       "AAAAAAAAAAAAAAAAAAAAAOfn5+fn5+fn5+fn5+fn5+fn5+fn5+fn5+c=")
         << qint64(43649);
+    // Blocks of one byte each, most of them dropped while nobody took
+    // frames. Looking for the run of indices after a span of guessed
+    // length, the aligner read on through a one-byte sound stretch and the
+    // dropped span behind it, found the frames after both, and placed them
+    // after the first span alone: the second span's guess then put later
+    // frames beyond what had been sent.
+    QTest::newRow("stream: an index run read beyond the sound stretch after a span")
+        << QStringLiteral("stream")
+        << QByteArray("CLf/////5v7/AAAxCAAOA+jo6Ojo6Ojo6Ojo6PHo6Ojo////AAAZAQAAADEIAA4D6Ojo6Ojo6Ojo6AAAAAAAAAAAAAAAAAB+fn5+fn5+fn4BAA"
+                      "AAAADNdH5+fn5+AAAAAAAAAAAAAAAAnp6e6Ojo6Ojo6Ojo6Ojo6Ojo6Ojo6Ojo6Ojo6Ojo6Ojo6Ojo6Ojo6Ojo6Ojo6A==")
+        << qint64(69802);
     // A hunt handed an empty slice with no buffer passed the null pointer on
     // to memcpy (undefined even for zero bytes; the sanitizer suite sees it).
     QTest::newRow("decoder: an empty slice handed to the hunt")
