@@ -1,6 +1,5 @@
 #include "kvrl_hardware.h"
 
-#include "kvrl_downloadjob.h"
 #include "kvrl_log.h"
 #include "kvrl_serialcom.h"
 #include "kvrl_text.h"
@@ -9,7 +8,6 @@
 #include <QScopedValueRollback>
 #include <QSerialPortInfo>
 
-#include <algorithm>
 #include <string>
 
 namespace kvrl
@@ -18,11 +16,6 @@ namespace kvrl
 namespace
 {
 
-// The names the device family answers "*IDN?" with. The first two are also
-// the type names handed to the rest of the program.
-const char* const identificationTable[4] = {"VDX, kx410-8-basic", "VDX, kx410-8-logger",
-                                            "zelquarin, kx520-8-basic", "zelquarin, kx520-8-logger"};
-
 struct tUsbId
 {
     uint16_t vendorId;
@@ -30,9 +23,6 @@ struct tUsbId
 };
 // FTDI FT232 USB serial converter and the STMicroelectronics virtual COM port.
 const tUsbId knownConverters[2] = {{0x0403, 0x6001}, {0x0483, 0x5740}};
-
-// The most bytes of a received chunk that the stream decoder is given at once.
-const size_t decodeSliceBytes = 65536;
 
 } // namespace
 
@@ -85,6 +75,11 @@ QList<tPortInfo> Hardware::availablePorts()
     return ports;
 }
 
+void Hardware::setPortChooser(tPortChooser chooser)
+{
+    _portChooser = std::move(chooser);
+}
+
 QList<tPortInfo> Hardware::enumeratePorts() const
 {
     return availablePorts();
@@ -103,8 +98,8 @@ bool Hardware::open()
     }
     const QScopedValueRollback<bool> opening(_opening, true);
 
-    _hasLoggedData = false;
-    _state = Initial;
+    forgetLoggedData();
+    enterState(Initial);
     deleteSerialCom();
 
     _p_serialCom = new SerialCom(this);
@@ -118,11 +113,11 @@ bool Hardware::open()
     if (candidates.isEmpty())
     {
         _statusText = tr("Zelquarin-Hardware wurde nicht gefunden. Überprüfen Sie den Anschluss.");
-        _state = NotAvailable;
+        enterState(NotAvailable);
         return false;
     }
 
-    _state = Opening;
+    enterState(Opening);
     const int index = choosePort(candidates);
     const tPortInfo& chosen = candidates.at(index);
     appLog.select(Log::Debug) << "opening the device " << toStd(chosen.portName.toUtf8()) << std::endl;
@@ -135,7 +130,7 @@ bool Hardware::open()
     }
     appLog.select(Log::Warning) << "could not open the device " << std::endl;
     _statusText = tr("Es besteht keine Verbindung zur Zelquarin-Hardware.");
-    _state = NotAvailable;
+    enterState(NotAvailable);
     return false;
 }
 
@@ -170,6 +165,12 @@ void Hardware::send(const QByteArray& command, bool expectResponse, bool startSt
         _p_serialCom->sendCommand(command, expectResponse, startStreaming);
 }
 
+// Every change of state goes through here, whichever operation makes it.
+void Hardware::enterState(tState state)
+{
+    _state = state;
+}
+
 void Hardware::reset()
 {
     if (_opening)
@@ -178,16 +179,13 @@ void Hardware::reset()
         return;
     }
     deleteSerialCom();
-    _state = Initial;
-    _deviceType = DeviceNone;
+    enterState(Initial);
     _statusText.clear();
-    _deviceConfiguration = SmartPtr<Configuration>();
-    _samplingConfiguration = SmartPtr<Configuration>();
-    _hasLoggedData = false;
+    forgetDevice();
+    resetSampling();
+    deleteDownload();
     // The port the user chose holds for the session: a reconnect does not
     // ask again.
-    _decoder.reset();
-    deleteDownload();
 }
 
 void Hardware::checkConnection()
@@ -195,40 +193,16 @@ void Hardware::checkConnection()
     if (_p_serialCom && _p_serialCom->isDeviceLost())
     {
         appLog.select(Log::Debug) << "\nstate=comLost" << std::endl;
-        _state = ConnectionLost;
+        enterState(ConnectionLost);
         emit onHardwareAlive(false);
     }
-}
-
-DataStorage::tDeviceInfo Hardware::deviceInfo() const
-{
-    DataStorage::tDeviceInfo info;
-    info.startTimestamp = toStd(_startTimestamp.toUtf8());
-    info.identification = toStd(_deviceIdentification.toUtf8());
-    info.preamble = toStd(_devicePreamble);
-    return info;
-}
-
-QString Hardware::deviceTypeString() const
-{
-    switch (_deviceType)
-    {
-    case DeviceBasic:
-        return QString::fromUtf8(identificationTable[0]);
-    case DeviceLogger:
-        return QString::fromUtf8(identificationTable[1]);
-    case DeviceNone:
-        return QString();
-    }
-    appLog.select(Log::Error) << "unexpected device type: " << static_cast<int>(_deviceType) << std::endl;
-    return QString();
 }
 
 void Hardware::onOpenResults(bool success)
 {
     if (!success)
     {
-        _state = PortOpenFailed;
+        enterState(PortOpenFailed);
         emit onHardwareConnectionResult(false);
         return;
     }
@@ -237,7 +211,7 @@ void Hardware::onOpenResults(bool success)
     if (!_p_serialCom)
         return;
     send("*RST");
-    _state = Identifying;
+    enterState(Identifying);
     send("*IDN?", true);
 }
 
@@ -267,25 +241,6 @@ void Hardware::onResponseReady(bool success, QByteArray command, QByteArray resp
                                     << ", cmd: " << toStd(command) << ", res: " << toStd(response)
                                     << ", success: " << (success ? "true" : "false") << std::endl;
         break;
-    }
-}
-
-void Hardware::onDataReady(QByteArray data)
-{
-    // A chunk holds whatever arrived since the last one, which can be more
-    // than the decoder's ring takes at once. It goes in in slices; a download
-    // writes every slice's complete frames straight to its file, so that the
-    // ring never fills.
-    const char* bytes = data.constData();
-    size_t left = static_cast<size_t>(data.size());
-    while (left > 0)
-    {
-        const size_t slice = std::min(left, decodeSliceBytes);
-        _decoder.decode(bytes, slice);
-        bytes += slice;
-        left -= slice;
-        if (_state == Storing)
-            storeReceivedFrames(left == 0);
     }
 }
 

@@ -24,6 +24,8 @@ struct RawHeader;
 // SerialCom, identifies the device, checks whether it logs or holds logged
 // data, sends it a measurement configuration and starts and stops live
 // streaming. Lives and works in the GUI thread; outcomes arrive as signals.
+// Its files follow its responsibilities: the connection, the identification,
+// sampling, the logger operations and the download.
 class Hardware : public QObject
 {
     Q_OBJECT
@@ -68,7 +70,7 @@ public:
     explicit Hardware(QObject* parent = nullptr);
     ~Hardware() override;
 
-    void setPortChooser(tPortChooser chooser) { _portChooser = std::move(chooser); }
+    void setPortChooser(tPortChooser chooser);
 
     bool open();
     void reset();
@@ -150,38 +152,52 @@ protected:
     virtual QList<tPortInfo> enumeratePorts() const;
 
 private:
+    // Connection (kvrl_hardware.cpp).
     int choosePort(const QList<tPortInfo>& candidates);
     void deleteSerialCom();
     void send(const QByteArray& command, bool expectResponse = false, bool startStreaming = false);
+    void enterState(tState state);
+
+    // Identification (kvrl_hardware_identify.cpp). The other operations change
+    // what is known of the device through learnStoredSetup() and the forget
+    // methods.
     void identify(bool success, const QByteArray& response);
     void checkDevice(bool success, const QByteArray& command, const QByteArray& response);
     void reportDevice(bool success, bool logging);
+    bool decodeConfiguration(const QByteArray& answer, QByteArray& preamble);
+    bool learnStoredSetup(const QByteArray& answer);
+    void forgetDevice();
+    void forgetLoggedData();
+    void forgetPreamble();
+    void forgetDeviceConfiguration();
 
-    // The logger operations' answers, data and time-outs.
+    // Sampling (kvrl_hardware_sampling.cpp); the decoder as the other
+    // operations need it.
+    void resetSampling();
+    void restartDecoder(uint32_t wordsPerFrame);
+    void finishDecoding();
+    void storeDecodedFrames(DownloadJob& job);
+
+    // Logger operations (kvrl_hardware_logger.cpp): their answers, and the
+    // preamble they write.
     void onLoggerResponse(bool success, const QByteArray& command, const QByteArray& response);
     void startingLoggingAnswer(bool success, const QByteArray& command, const QByteArray& response);
     void queryingLoggingAnswer(bool success, const QByteArray& command, const QByteArray& response);
+    static void buildPreambleHeader(const Configuration& config, RawHeader& header);
+
+    // Download (kvrl_hardware_download.cpp).
     void storingAnswer(bool success, const QByteArray& command, const QByteArray& response);
     void startDownload(const QByteArray& response);
     void storeReceivedFrames(bool reportProgress);
     void failStore();
     void completeStore();
     void deleteDownload();
-    bool decodeConfiguration(const QByteArray& answer, QByteArray& preamble);
-    static void buildPreambleHeader(const Configuration& config, RawHeader& header);
 
-    QString _deviceIdentification;
-    QString _startTimestamp;
-    QByteArray _devicePreamble;
-    // Channel lines of the preamble decoded last; a download needs one active
-    // channel for each.
-    uint32_t _devicePreambleChannels = 0;
-    DownloadJob* _p_download = nullptr; // the running download, owned
-    tState _state = Initial;
-    bool _hasLoggedData = false;
-    SmartPtr<Configuration> _deviceConfiguration;
-    SmartPtr<Configuration> _samplingConfiguration;
+    // Each group of members is written in its own file only.
+
+    // Connection (kvrl_hardware.cpp): the link, the port and the state.
     SerialCom* _p_serialCom = nullptr;
+    tState _state = Initial;
     // The port the user chose, kept for the session: its place in the list
     // of the last open, and its name.
     int _lastPortIndex = -1;
@@ -189,9 +205,27 @@ private:
     tPortChooser _portChooser;
     bool _opening = false;
     QString _statusText;
+
+    // Identification (kvrl_hardware_identify.cpp): what the device is and
+    // what it holds.
+    QString _deviceIdentification;
     tDeviceType _deviceType = DeviceNone;
     bool _multiDevice = false;
+    bool _hasLoggedData = false;
+    SmartPtr<Configuration> _deviceConfiguration;
+    QByteArray _devicePreamble;
+    // Channel lines of the preamble decoded last; a download needs one active
+    // channel for each.
+    uint32_t _devicePreambleChannels = 0;
+
+    // Sampling (kvrl_hardware_sampling.cpp): the set-up sent, the start time
+    // and the decoder of the stream, a download's too.
+    SmartPtr<Configuration> _samplingConfiguration;
+    QString _startTimestamp;
     StreamDecoder _decoder;
+
+    // Download (kvrl_hardware_download.cpp).
+    DownloadJob* _p_download = nullptr; // the running download, owned
 };
 
 } // namespace kvrl

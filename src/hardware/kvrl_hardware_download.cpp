@@ -22,7 +22,7 @@ bool Hardware::storeData(const QString& path)
                                   << std::endl;
         return false;
     }
-    _state = Storing;
+    enterState(Storing);
     deleteDownload();
     _p_download = new DownloadJob(toStd(path.toUtf8()));
     send("digitize?", true);
@@ -57,7 +57,7 @@ void Hardware::storingAnswer(bool success, const QByteArray& command, const QByt
 
     if (command == "wav:preamble?")
     {
-        if (!decodeConfiguration(response + "\r\n", _devicePreamble))
+        if (!learnStoredSetup(response))
         {
             appLog.select(Log::Debug) << "cannot store data, could not get device configuration" << std::endl;
             failStore();
@@ -99,8 +99,7 @@ void Hardware::startDownload(const QByteArray& response)
         return;
     }
 
-    _decoder.setWordsPerFrame(active + 1);
-    _decoder.reset();
+    restartDecoder(active + 1);
     send("wav:data?", false, true);
     // Kept exactly as the device protocol's log expects it.
     appLog.select(Log::Debug) << "###########ttt" << _p_download->expectedWords() << std::endl;
@@ -116,7 +115,7 @@ void Hardware::storeReceivedFrames(bool reportProgress)
         appLog.select(Log::Error) << "invalid device config or data storage!" << std::endl;
         return;
     }
-    _p_download->store(_decoder);
+    storeDecodedFrames(*_p_download);
     if (reportProgress)
         emit onDataStoreResults(true, false, _p_download->progress());
 }
@@ -124,7 +123,7 @@ void Hardware::storeReceivedFrames(bool reportProgress)
 void Hardware::failStore()
 {
     deleteDownload();
-    _state = Ready;
+    enterState(Ready);
     emit onDataStoreResults(false, false, 0);
 }
 
@@ -138,13 +137,13 @@ void Hardware::completeStore()
         appLog.select(Log::Error) << "cannot stop storing data, invalid device data storage!" << std::endl;
         return;
     }
-    // The device has fallen silent: its last block needs no next header to
-    // count as ended, and its frames go to the file.
-    _decoder.finish();
+    // The device has fallen silent: the frames of its last block go to the
+    // file too.
+    finishDecoding();
     storeReceivedFrames(false);
     appLog.select(Log::Debug) << "data storage completed, count of written samples: "
                               << _p_download->samples() << std::endl;
-    _state = Ready;
+    enterState(Ready);
     // Left streaming, the link would report every 300 ms of the device's
     // silence as a lost device from now on.
     if (_p_serialCom)
@@ -177,7 +176,7 @@ bool Hardware::abortStoreData()
                                   << std::endl;
         return false;
     }
-    _state = AbortingStore;
+    enterState(AbortingStore);
     // The job completes and closes the file with the frames it has.
     deleteDownload();
     send("*RST");

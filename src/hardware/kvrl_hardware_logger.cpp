@@ -135,9 +135,9 @@ bool Hardware::startLogging(SmartPtr<Configuration> config, bool onDeviceButton)
         return false;
     }
     appLog.select(Log::Debug) << "start logging" << std::endl;
-    _state = StartingLogging;
-    _decoder.reset();
-    _devicePreamble.clear();
+    enterState(StartingLogging);
+    resetSampling();
+    forgetPreamble();
 
     send("*RST");
     send("*cls");
@@ -175,7 +175,7 @@ bool Hardware::stopLogging()
     send("abort");
     send("*RST");
     // The device check reads back what the device now holds.
-    _state = CheckingDevice;
+    enterState(CheckingDevice);
     send("digitize?", true);
     return true;
 }
@@ -192,7 +192,7 @@ void Hardware::queryLogging()
         emit onIsLoggingResult(false);
         return;
     }
-    _state = QueryingLogging;
+    enterState(QueryingLogging);
     send("digitize?", true);
 }
 
@@ -215,7 +215,7 @@ void Hardware::onLoggerResponse(bool success, const QByteArray& command, const Q
         if (command == "*OPC?")
         {
             appLog.select(Log::Debug) << "storing data was successfully aborted" << std::endl;
-            _state = Ready;
+            enterState(Ready);
             emit onDataStoreResults(true, true, 100);
         }
         break;
@@ -231,13 +231,13 @@ void Hardware::startingLoggingAnswer(bool success, const QByteArray& command, co
     const uint32_t count = success ? unsignedAnswer(response) : 0;
     if (count != 0)
     {
-        _state = Logging;
+        enterState(Logging);
         send("digitize");
         emit onDataLoggingResults(true);
         appLog.select(Log::Debug) << "starting the logging process" << std::endl;
         return;
     }
-    _state = Ready;
+    enterState(Ready);
     emit onDataLoggingResults(false);
     appLog.select(Log::Warning) << "could not start logging, invalid header size" << std::endl;
 }
@@ -248,13 +248,8 @@ void Hardware::queryingLoggingAnswer(bool success, const QByteArray& command, co
         return;
     const uint32_t value = success ? unsignedAnswer(response) : 0;
     appLog.select(Log::Debug) << "logging state: " << value << std::endl;
-    _state = value != 0 ? Logging : Ready;
+    enterState(value != 0 ? Logging : Ready);
     emit onIsLoggingResult(value != 0);
-}
-
-bool Hardware::decodeConfiguration(const QByteArray& answer, QByteArray& preamble)
-{
-    return decodePreamble(answer, preamble, _deviceConfiguration, _devicePreambleChannels);
 }
 
 bool Hardware::decodePreamble(const QByteArray& answer, QByteArray& preamble,
@@ -338,7 +333,7 @@ bool Hardware::eraseData()
     send("*RST");
     send("*cls");
     send("wav:data:delete");
-    _deviceConfiguration = SmartPtr<Configuration>();
+    forgetDeviceConfiguration();
     // The worker sends the three commands meanwhile, and the device erases.
     QThread::msleep(erasePauseMs);
     emit onDataErasureResults(true);

@@ -1,4 +1,7 @@
-// Hardware: identification, the device check, configuration and live streaming.
+// Hardware: what the connected device is and what it holds. Its
+// identification by the "*IDN?" answer and the device check (does it log,
+// does it hold logged data, under which set-up) write the record of both;
+// the other operations change it only through the methods at the end.
 
 #include "kvrl_hardware.h"
 
@@ -6,10 +9,6 @@
 #include "kvrl_serialcom.h"
 #include "kvrl_text.h"
 
-#include <QDateTime>
-#include <QThread>
-
-#include <limits>
 #include <string>
 
 namespace kvrl
@@ -31,17 +30,10 @@ const tIdentification identificationOrder[6] = {
 
 const char* const multiDeviceText = "kx520-multi";
 
-const unsigned long stopPauseMs = 50;
-
-// Gains go to the device as whole numbers, truncated toward zero.
-unsigned truncatedGain(float gain)
-{
-    if (!(gain > 0.0f))
-        return 0;
-    if (gain >= static_cast<float>(std::numeric_limits<unsigned>::max()))
-        return std::numeric_limits<unsigned>::max();
-    return static_cast<unsigned>(gain);
-}
+// The names the device family answers "*IDN?" with. The first two are also
+// the type names handed to the rest of the program.
+const char* const identificationTable[4] = {"VDX, kx410-8-basic", "VDX, kx410-8-logger",
+                                            "zelquarin, kx520-8-basic", "zelquarin, kx520-8-logger"};
 
 } // namespace
 
@@ -50,7 +42,7 @@ void Hardware::identify(bool success, const QByteArray& response)
     if (!success)
     {
         appLog.select(Log::Warning) << "could not get device's IDN" << std::endl;
-        _state = NotAvailable;
+        enterState(NotAvailable);
         _deviceType = DeviceNone;
         emit onHardwareDeviceResults(false, false, DeviceNone, QString());
         return;
@@ -73,17 +65,17 @@ void Hardware::identify(bool success, const QByteArray& response)
     {
         _multiDevice = _deviceIdentification.contains(QString::fromUtf8(multiDeviceText));
         _deviceType = DeviceBasic;
-        _state = CheckingDevice;
+        enterState(CheckingDevice);
     }
     else if (match)
     {
         _deviceType = DeviceLogger;
-        _state = CheckingDevice;
+        enterState(CheckingDevice);
     }
     else
     {
         _deviceType = DeviceNone;
-        _state = WrongDevice;
+        enterState(WrongDevice);
         emit onHardwareDeviceResults(false, false, DeviceNone, QString());
     }
 
@@ -105,7 +97,7 @@ void Hardware::checkDevice(bool success, const QByteArray& command, const QByteA
     {
         appLog.select(Log::Warning) << "could not get device configuration (" << toStd(command) << ")"
                                     << std::endl;
-        _state = Ready;
+        enterState(Ready);
         reportDevice(false, false);
         return;
     }
@@ -118,7 +110,7 @@ void Hardware::checkDevice(bool success, const QByteArray& command, const QByteA
         appLog.select(Log::Debug) << "device is logging: " << (isLogging ? "yes" : "no") << std::endl;
         if (isLogging)
         {
-            _state = Logging;
+            enterState(Logging);
             reportDevice(true, true);
             return;
         }
@@ -142,112 +134,87 @@ void Hardware::checkDevice(bool success, const QByteArray& command, const QByteA
             return;
         }
         appLog.select(Log::Debug) << "device has no logged data" << std::endl;
-        _state = Ready;
+        enterState(Ready);
         reportDevice(true, false);
         return;
     }
 
     if (command == "wav:preamble?")
     {
-        // The transport took the block's own line end; the block grammar
-        // needs it. A preamble that cannot be decoded is not reported here.
-        decodeConfiguration(response + "\r\n", _devicePreamble);
-        _state = Ready;
+        // A preamble that cannot be decoded is not reported here.
+        learnStoredSetup(response);
+        enterState(Ready);
         reportDevice(true, false);
         return;
     }
 
     appLog.select(Log::Warning) << "unexpected command response received during device config check, cmd: "
                                 << toStd(command) << ", response: " << toStd(response) << std::endl;
-    _state = Ready;
+    enterState(Ready);
     reportDevice(false, false);
 }
 
-bool Hardware::configure(SmartPtr<Configuration> config)
+QString Hardware::deviceTypeString() const
 {
-    appLog.select(Log::Debug) << "configuring the device..." << std::endl;
-    _samplingConfiguration = SmartPtr<Configuration>();
-
-    if (!_p_serialCom)
+    switch (_deviceType)
     {
-        appLog.select(Log::Error) << "cannot configure hardware, it was not initialized before!" << std::endl;
-        return false;
+    case DeviceBasic:
+        return QString::fromUtf8(identificationTable[0]);
+    case DeviceLogger:
+        return QString::fromUtf8(identificationTable[1]);
+    case DeviceNone:
+        return QString();
     }
-    const uint32_t rate = config.valid() ? config->sampleRate : 0;
-    if (rate != 500 && rate != 1000 && rate != 2000 && rate != 4000)
-    {
-        appLog.select(Log::Error) << "cannot configure the device, invalid sample rate!" << std::endl;
-        return false;
-    }
-    send("conf:sca:rat " + QByteArray::number(rate));
-
-    const std::list<Configuration::tChannel> channels = config->channels();
-    appLog.select(Log::Debug) << "setup channels" << std::endl;
-    QByteArray list;
-    for (const Configuration::tChannel& channel : channels)
-    {
-        if (!channel.active)
-            continue;
-        if (!list.isEmpty())
-            list += ',';
-        list += QByteArray::number(channel.number);
-    }
-    send("conf:sca:lis " + list);
-
-    appLog.select(Log::Debug) << "setup gains" << std::endl;
-    for (const Configuration::tChannel& channel : channels)
-    {
-        if (channel.active)
-            send("conf:sca:gai " + QByteArray::number(channel.number) + ',' +
-                 QByteArray::number(truncatedGain(channel.gain)));
-    }
-    appLog.select(Log::Debug) << "device configuration completed" << std::endl;
-
-    _decoder.reset();
-    _decoder.setWordsPerFrame(static_cast<uint32_t>(config->activeChannelCount()) + 1);
-    _samplingConfiguration = config;
-    return true;
+    appLog.select(Log::Error) << "unexpected device type: " << static_cast<int>(_deviceType) << std::endl;
+    return QString();
 }
 
-bool Hardware::startSampling()
+DataStorage::tDeviceInfo Hardware::deviceInfo() const
 {
-    if (_state != Ready)
-    {
-        appLog.select(Log::Warning) << "cannot start sampling, device is not ready" << std::endl;
-        return false;
-    }
-    appLog.select(Log::Debug) << "start sampling" << std::endl;
+    DataStorage::tDeviceInfo info;
+    info.startTimestamp = toStd(_startTimestamp.toUtf8());
+    info.identification = toStd(_deviceIdentification.toUtf8());
+    info.preamble = toStd(_devicePreamble);
+    return info;
+}
+
+bool Hardware::decodeConfiguration(const QByteArray& answer, QByteArray& preamble)
+{
+    return decodePreamble(answer, preamble, _deviceConfiguration, _devicePreambleChannels);
+}
+
+// Takes the device's stored set-up and header from its answer to
+// "wav:preamble?". The transport took the block's own line end; the block
+// grammar needs it.
+bool Hardware::learnStoredSetup(const QByteArray& answer)
+{
+    return decodeConfiguration(answer + "\r\n", _devicePreamble);
+}
+
+// No device known: no type, no stored set-up, no logged data.
+void Hardware::forgetDevice()
+{
+    _deviceType = DeviceNone;
+    _deviceConfiguration = SmartPtr<Configuration>();
+    _hasLoggedData = false;
+}
+
+// Whether the device holds logged data is for the coming device check to find.
+void Hardware::forgetLoggedData()
+{
+    _hasLoggedData = false;
+}
+
+// A stream started now carries no stored header.
+void Hardware::forgetPreamble()
+{
     _devicePreamble.clear();
-    _startTimestamp = QString::number(QDateTime::currentMSecsSinceEpoch() / 1000);
-    _state = Sampling;
-    // Bytes of the stream before the last stop may still wait to be handed
-    // out; the decoder starts anew with the stream that "init" starts.
-    if (_p_serialCom)
-        _p_serialCom->dropData();
-    _decoder.reset();
-    send("init", false, true);
-    return true;
 }
 
-bool Hardware::stopSampling()
+// The device has been erased: the set-up stored with its logged data is gone.
+void Hardware::forgetDeviceConfiguration()
 {
-    if (_state != Ready && _state != Sampling)
-    {
-        appLog.select(Log::Warning)
-            << "cannot stop sampling, device is no ready or no sampling was started before" << std::endl;
-        return false;
-    }
-    appLog.select(Log::Debug) << "stop sampling" << std::endl;
-    // "abort" puts the worker back into command mode at once, so the two
-    // queries also collect and drop stream bytes still on their way.
-    send("abort");
-    QThread::msleep(stopPauseMs);
-    send("*OPC?", true);
-    QThread::msleep(stopPauseMs);
-    send("*OPC?", true);
-    send("*RST");
-    _state = Ready;
-    return true;
+    _deviceConfiguration = SmartPtr<Configuration>();
 }
 
 } // namespace kvrl
