@@ -49,6 +49,11 @@ QString GuiTestEnvironment::workPath()
     return theWorkPath;
 }
 
+QString workFile(const QString& name)
+{
+    return QDir(GuiTestEnvironment::workPath()).filePath(name);
+}
+
 void GuiTestEnvironment::clearSettings()
 {
     QSettings settings;

@@ -26,6 +26,9 @@ private:
     QTemporaryDir _dir;
 };
 
+// A path in the test's working directory.
+QString workFile(const QString& name);
+
 } // namespace test
 } // namespace kvrl
 

@@ -13,6 +13,18 @@ namespace kvrl
 namespace test
 {
 
+void MainWindowTest::init()
+{
+    GuiTestEnvironment::clearSettings();
+    _driver.reset();
+}
+
+void MainWindowTest::cleanup()
+{
+    QCOMPARE(_driver.unexpected(), 0);
+    QCOMPARE(_driver.pending(), 0);
+}
+
 QString TestMainApp::askOpenFileName(const QString& caption, const QString& filter)
 {
     openCaptions.append(caption);

@@ -3,6 +3,7 @@
 #include "kvrl_mainapp.h"
 #include "kvrl_modaldriver.h"
 
+#include <QObject>
 #include <QStringList>
 #include <QVariant>
 
@@ -27,6 +28,20 @@ public:
 protected:
     QString askOpenFileName(const QString& caption, const QString& filter) override;
     QString askSaveFileName(const QString& caption, const QString& proposal, const QString& filter) override;
+};
+
+// A test class of the main window: every test function starts from an empty settings store, as on a
+// first start, and the modal driver that answers its message boxes must have been used up after it.
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+
+protected:
+    ModalDriver _driver;
+
+private slots:
+    void init();
+    void cleanup();
 };
 
 // Drives a window through project operations written as short steps. A step is an operation (new, open,

@@ -95,11 +95,6 @@ int progressValue(TestOptLogger& dialog)
     return dialog.progressWindow()->findChild<QProgressBar*>(QStringLiteral("progressBar"))->value();
 }
 
-QString workFile(const QString& name)
-{
-    return QDir(GuiTestEnvironment::workPath()).filePath(name);
-}
-
 QByteArray fileBody(const QString& path)
 {
     RawFileReader reader;

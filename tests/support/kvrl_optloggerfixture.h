@@ -57,8 +57,6 @@ void clickProgressLater(DialogProgress* progress, const std::function<void()>& b
 bool progressReads(TestOptLogger& dialog, const QString& buttonText);
 int progressValue(TestOptLogger& dialog);
 
-// A path in the test's working directory.
-QString workFile(const QString& name);
 // The body of a raw data file, after its header.
 QByteArray fileBody(const QString& path);
 // The file passes the wholeness check and its header counts the given frames.
