@@ -19,10 +19,6 @@ namespace
 const QString tracesLayer = QStringLiteral("traces");
 // Share of the visible extremes' span added above and below them.
 constexpr double rangeMargin = 0.05;
-// A press that moves less than this is a click.
-constexpr int clickSlack = 3;
-// Zoom per wheel step (120 eighths of a degree) and per key press.
-constexpr double wheelZoom = 1.25;
 
 bool usableGain(float gain)
 {
@@ -81,6 +77,11 @@ ReviewPlot::ReviewPlot(QWidget* parent) : QCustomPlot(parent)
 
 ReviewPlot::~ReviewPlot()
 {
+    deleteHiddenRows();
+}
+
+void ReviewPlot::deleteHiddenRows()
+{
     // Rows out of the layout (hidden channels) are not the layout's to delete.
     for (tChannel& channel : _channels)
     {
@@ -92,37 +93,30 @@ ReviewPlot::~ReviewPlot()
 void ReviewPlot::setIndex(const RecordingIndex* index)
 {
     _p_index = index;
-    for (tChannel& channel : _channels)
-    {
-        if (channel.p_rect && !channel.p_rect->layout())
-            delete channel.p_rect;
-    }
+    deleteHiddenRows();
     plotLayout()->clear();
     _channels.clear();
-    _breaks.clear();
-    _breakCount = 0;
-    if (!index)
-        return;
-    const RawHeader& header = index->map().header();
-    for (const RawHeader::tChannel& line : header.channels)
+    if (index)
     {
-        tChannel channel;
-        channel.name = QString::fromUtf8(line.name.c_str());
-        channel.unit = QString::fromUtf8(line.unit.c_str());
-        // A gain that cannot convert leaves the converter counts.
-        if (usableGain(line.gain) && std::isfinite(line.scal) && std::isfinite(line.intercept))
+        const RawHeader& header = index->map().header();
+        for (const RawHeader::tChannel& line : header.channels)
         {
-            channel.slope = static_cast<double>(line.scal) * voltsPerCount / line.gain;
-            channel.offset = line.intercept;
+            tChannel channel;
+            channel.name = QString::fromUtf8(line.name.c_str());
+            channel.unit = QString::fromUtf8(line.unit.c_str());
+            // A gain that cannot convert leaves the converter counts.
+            if (usableGain(line.gain) && std::isfinite(line.scal) && std::isfinite(line.intercept))
+            {
+                channel.slope = static_cast<double>(line.scal) * voltsPerCount / line.gain;
+                channel.offset = line.intercept;
+            }
+            else
+                channel.unit = QStringLiteral("counts");
+            _channels.push_back(channel);
         }
-        else
-            channel.unit = QStringLiteral("counts");
-        _channels.push_back(channel);
+        buildRows();
     }
-    buildRows();
-    _layoutDirty = true;
-    _view.setLength(static_cast<double>(index->endTick()));
-    _view.fitAll();
+    resetView();
 }
 
 void ReviewPlot::buildRows()
@@ -178,8 +172,7 @@ bool ReviewPlot::setChannelVisible(int channel, bool visible)
             plotLayout()->addElement(row++, 0, c.p_rect);
     }
     updateTimeAxes();
-    _layoutDirty = true;
-    redraw();
+    relayout();
     emit channelsChanged();
     return true;
 }
@@ -232,46 +225,6 @@ void ReviewPlot::updateTimeAxes()
         time->setTickLabels(k == lowest);
         time->setLabel(k == lowest ? (clockTime() ? tr("Uhrzeit") : tr("Zeit [s]")) : QString());
     }
-}
-
-void ReviewPlot::setMarkers(const std::vector<tMarkerLine>& markers)
-{
-    _markers = markers;
-    if (_highlightedMarker >= static_cast<int>(_markers.size()))
-        _highlightedMarker = -1;
-    redrawOverlay();
-}
-
-void ReviewPlot::setHighlightedMarker(int marker)
-{
-    _highlightedMarker = marker;
-    redrawOverlay();
-}
-
-void ReviewPlot::setCursorTick(int cursor, double tick)
-{
-    _cursors[cursor] = tick;
-    redrawOverlay();
-    emit cursorsChanged();
-}
-
-void ReviewPlot::clearCursors()
-{
-    _cursors[0] = NAN;
-    _cursors[1] = NAN;
-    redrawOverlay();
-    emit cursorsChanged();
-}
-
-void ReviewPlot::placeCursor(double tick)
-{
-    if (std::isnan(_cursors[0]))
-        return setCursorTick(0, tick);
-    if (std::isnan(_cursors[1]))
-        return setCursorTick(1, tick);
-    // Both are set: the nearer one moves.
-    const int nearer = std::fabs(tick - _cursors[0]) <= std::fabs(tick - _cursors[1]) ? 0 : 1;
-    setCursorTick(nearer, tick);
 }
 
 double ReviewPlot::secondsOf(double tick) const
@@ -340,44 +293,6 @@ QRect ReviewPlot::visibleArea() const
             area = area.united(c.p_rect->rect());
     }
     return area;
-}
-
-bool ReviewPlot::rubberBand(double& from, double& to) const
-{
-    if (_drag != DragBand)
-        return false;
-    from = _bandFrom;
-    to = _bandTo;
-    return true;
-}
-
-bool ReviewPlot::updateData()
-{
-    if (!_p_index || _channels.empty())
-        return false;
-    // The rows' geometry for a new size or new rows; otherwise the last
-    // replot's layout holds.
-    if (_layoutDirty)
-    {
-        updateLayout();
-        _layoutDirty = false;
-    }
-    updateValueLabels();
-    _view.setWidth(areaWidth());
-    _view.setLength(static_cast<double>(_p_index->endTick()));
-    if (_breakCount != _p_index->breakCount())
-    {
-        _breaks = _p_index->breaks();
-        _breakCount = _p_index->breakCount();
-    }
-    _pointMode = _view.ticksPerPixel() < 1.0;
-    if (_pointMode)
-        _p_index->points(_view, _points);
-    else
-        _p_index->columns(_view, _columns);
-    for (tChannel& c : _channels)
-        c.p_rect->axis(QCPAxis::atBottom)->setRange(secondsOf(_view.begin()), secondsOf(_view.end()));
-    return applyValueRanges();
 }
 
 void ReviewPlot::updateValueLabels()
@@ -453,185 +368,4 @@ bool ReviewPlot::applyValueRanges()
     }
     return changed;
 }
-
-void ReviewPlot::redraw()
-{
-    updateData();
-    replot();
-}
-
-void ReviewPlot::redrawTraces()
-{
-    if (updateData())
-        replot();
-    else
-        layer(tracesLayer)->replot();
-}
-
-void ReviewPlot::redrawOverlay()
-{
-    update();
-}
-
-void ReviewPlot::paintEvent(QPaintEvent* event)
-{
-    // A window moved to a screen of another pixel ratio needs new buffers.
-    if (!qFuzzyCompare(bufferDevicePixelRatio(), devicePixelRatioF()) || mPaintBuffers.isEmpty())
-    {
-        QCustomPlot::paintEvent(event);
-        return;
-    }
-    // The buffers as QCustomPlot would paint them, but the first one is opaque (its background) and is
-    // copied, and the traces' buffer is blended only where the rows are.
-    QCPPainter painter(this);
-    if (!painter.isActive())
-        return;
-    mPaintBuffers.front()->draw(&painter);
-    painter.setClipRect(visibleArea());
-    for (int i = 1; i < mPaintBuffers.size(); ++i)
-        mPaintBuffers.at(i)->draw(&painter);
-    painter.setClipping(false);
-    _p_overlay->paint(&painter);
-}
-
-void ReviewPlot::showRange(double begin, double end)
-{
-    _view.setRange(begin, end);
-    redraw();
-    emit viewChanged();
-}
-
-void ReviewPlot::fitAll()
-{
-    _view.fitAll();
-    redraw();
-    emit viewChanged();
-}
-
-void ReviewPlot::zoomBy(double factor)
-{
-    _view.zoom(factor, _view.width() / 2.0);
-    redraw();
-    emit viewChanged();
-}
-
-void ReviewPlot::panBy(double shareOfSpan)
-{
-    _view.pan(shareOfSpan * _view.width());
-    redraw();
-    emit viewChanged();
-}
-
-void ReviewPlot::toStart()
-{
-    _view.toStart();
-    redraw();
-    emit viewChanged();
-}
-
-void ReviewPlot::toEnd()
-{
-    _view.toEnd();
-    redraw();
-    emit viewChanged();
-}
-
-void ReviewPlot::resizeEvent(QResizeEvent* event)
-{
-    QCustomPlot::resizeEvent(event);
-    _layoutDirty = true;
-    redraw();
-}
-
-void ReviewPlot::mousePressEvent(QMouseEvent* event)
-{
-    setFocus(Qt::MouseFocusReason);
-    _pressPos = event->pos();
-    _pressX = event->localPos().x();
-    _lastX = event->localPos().x();
-    _bandGesture = event->button() == Qt::RightButton ||
-                   (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier));
-    _drag = event->button() == Qt::LeftButton || _bandGesture ? DragClick : DragNone;
-    event->accept();
-}
-
-void ReviewPlot::mouseMoveEvent(QMouseEvent* event)
-{
-    const double x = event->localPos().x();
-    if (_drag == DragClick && (event->pos() - _pressPos).manhattanLength() > clickSlack)
-    {
-        _drag = _bandGesture ? DragBand : DragPan;
-        _bandFrom = _pressX;
-    }
-    if (_drag == DragPan)
-    {
-        _view.pan((_lastX - x) * _view.width() / std::max(1, areaWidth()));
-        _lastX = x;
-        redraw();
-        emit viewChanged();
-    }
-    else if (_drag == DragBand)
-        _bandTo =
-            std::clamp(x, static_cast<double>(areaLeft()), static_cast<double>(areaLeft() + areaWidth()));
-    const QRect area = visibleArea();
-    const double hover = area.contains(event->pos()) ? tickAtWidgetX(x) : NAN;
-    if (!(std::isnan(hover) && std::isnan(_hover)) && hover != _hover)
-    {
-        _hover = hover;
-        emit hoverChanged(_hover);
-    }
-    redrawOverlay();
-    event->accept();
-}
-
-void ReviewPlot::mouseReleaseEvent(QMouseEvent* event)
-{
-    const tDrag drag = _drag;
-    _drag = DragNone;
-    if (drag == DragClick && visibleArea().contains(event->pos()) && event->button() == Qt::LeftButton)
-        placeCursor(tickAtWidgetX(event->localPos().x()));
-    else if (drag == DragBand)
-    {
-        if (std::fabs(_bandTo - _bandFrom) >= clickSlack)
-            showRange(tickAtWidgetX(std::min(_bandFrom, _bandTo)),
-                      tickAtWidgetX(std::max(_bandFrom, _bandTo)));
-        redrawOverlay();
-    }
-    event->accept();
-}
-
-void ReviewPlot::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    _drag = DragNone;
-    fitAll();
-    event->accept();
-}
-
-void ReviewPlot::wheelEvent(QWheelEvent* event)
-{
-    const QPoint angle = event->angleDelta();
-    const double x = event->position().x();
-    if (angle.y() != 0)
-        _view.zoom(std::pow(wheelZoom, angle.y() / 120.0),
-                   (x - areaLeft()) * _view.width() / std::max(1, areaWidth()));
-    else if (angle.x() != 0)
-        _view.pan(-angle.x() / 120.0 * 0.1 * _view.width());
-    else
-        return;
-    redraw();
-    emit viewChanged();
-    event->accept();
-}
-
-void ReviewPlot::leaveEvent(QEvent* event)
-{
-    QCustomPlot::leaveEvent(event);
-    if (!std::isnan(_hover))
-    {
-        _hover = NAN;
-        emit hoverChanged(_hover);
-        redrawOverlay();
-    }
-}
-
 } // namespace kvrl

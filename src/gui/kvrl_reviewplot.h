@@ -152,28 +152,48 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    // The rows (kvrl_reviewplot.cpp): one axis rectangle per channel, their
+    // value and time axes.
     void buildRows();
-    // Width, columns or points, breaks, value ranges and axes for the view.
-    // Returns whether a value range changed.
-    bool updateData();
+    void deleteHiddenRows();
     bool applyValueRanges();
     void updateValueLabels();
     void updateTimeAxes();
-    void placeCursor(double tick);
 
     const RecordingIndex* _p_index = nullptr;
-    ViewRange _view;
     std::vector<tChannel> _channels;
     QCPMarginGroup* _p_margins = nullptr;
     QSharedPointer<ReviewTimeTicker> _p_ticker;
     ReviewTraces* _p_traces = nullptr;
     std::unique_ptr<ReviewOverlay> _p_overlay;
+
+    // The view (kvrl_reviewplot_view.cpp): the range shown, what the index
+    // gives for it and the drawing of it.
+    // Width, columns or points, breaks, value ranges and axes for the view.
+    // Returns whether a value range changed.
+    bool updateData();
+    // A new recording (or none) from its start: the whole of it, no breaks
+    // known yet.
+    void resetView();
+    // The rows changed: their geometry anew, then everything redrawn.
+    void relayout();
+    // Zooms around a pixel of the plot area, pans by pixels; both redraw and
+    // tell.
+    void zoomAt(double factor, double pixel);
+    void panPixels(double pixels);
+
+    ViewRange _view;
     bool _pointMode = false;
     bool _layoutDirty = true;
     RecordingIndex::tColumns _columns;
     RecordingIndex::tPoints _points;
     std::vector<RecordingTimeline::tBreak> _breaks;
     uint64_t _breakCount = 0;
+
+    // The marks and the mouse (kvrl_reviewplot_mouse.cpp): markers, cursors,
+    // the hover line and the gestures that move them or the view.
+    void placeCursor(double tick);
+
     std::vector<tMarkerLine> _markers;
     int _highlightedMarker = -1;
     double _cursors[2] = {NAN, NAN};

@@ -94,8 +94,8 @@ public:
         ExportEdf  // EDF+, the upper 16 of the converter's 24 bits
     };
     // Asks for the name of a file to write; empty when the user cancelled.
-    using tAskSave = std::function<QString(const QString& caption, const QString& proposal,
-                                           const QString& filter)>;
+    using tAskSave =
+        std::function<QString(const QString& caption, const QString& proposal, const QString& filter)>;
     // The file chooser of the export and the image; a file dialog unless set.
     void setSaveChooser(const tAskSave& ask) { _askSave = ask; }
 
@@ -146,84 +146,30 @@ private slots:
     void onActionClockTime(bool on);
 
 private:
+    // The window, the recording it shows and following it as it grows
+    // (kvrl_reviewwindow.cpp).
     void setupActions();
-    void setupPanels();
     void retranslate();
     void closeRecording();
     void startViewing();
-    void updateFileState();
-    QString problemText(const RawFileCheck& check) const;
-    QString askSaveFileName(const QString& caption, const QString& proposal, const QString& filter);
-    void showExportText(const QString& text);
-    bool beingWritten() const;
-
-    // Panels (kvrl_reviewwindow_panels.cpp).
-    void fillHeaderSummary();
-    void buildChannelPanel();
-    void updateChannelPanel();
-    void updateCursorTable();
-    void fillBreakList();
-    void applyChannelRange(int channel);
-
-    // Markers (kvrl_reviewwindow_markers.cpp).
-    void loadMarkers();
-    void fillMarkerTable();
-    void showMarkersInPlot();
-    bool markersEditable(QString& why) const;
-    bool writeMarkers(const std::vector<Marker>& markers);
 
     QString _path;
     RecordingIndex _index;
     tRecordingProbe _probe;
-    tFileState _fileState = FileChecking;
-    QString _problem;
-    bool _repairable = false;
-    QElapsedTimer _sinceGrowth;
-    bool _grew = false;
     bool _wasBuilt = false;
     bool _overviewFromPreview = false;
     int64_t _startSeconds = 0;
     bool _startKnown = false;
     uint32_t _firstIndex = 0;
 
-    std::vector<Marker> _markers;
-    bool _markerFileReadable = true;
-    QString _markerError;
-    QDateTime _markerStamp;
-    qint64 _markerSize = -1;
-    bool _fillingMarkers = false;
-
     ReviewPlot* _p_plot = nullptr;
     ReviewOverview* _p_overview = nullptr;
-    QFrame* _p_bar = nullptr;
-    QLabel* _p_barText = nullptr;
-    QPushButton* _p_barRepair = nullptr;
     QTabWidget* _p_tabs = nullptr;
-    QLabel* _p_header = nullptr;
-    QWidget* _p_channelPanel = nullptr;
-    struct tChannelRow
-    {
-        QCheckBox* p_visible = nullptr;
-        QCheckBox* p_automatic = nullptr;
-        QDoubleSpinBox* p_lower = nullptr;
-        QDoubleSpinBox* p_upper = nullptr;
-    };
-    std::vector<tChannelRow> _channelRows;
-    QTableWidget* _p_cursorTable = nullptr;
-    QLabel* _p_breakSummary = nullptr;
-    QTableWidget* _p_breakTable = nullptr;
-    QLabel* _p_markerNote = nullptr;
-    QTableWidget* _p_markerTable = nullptr;
-    QPushButton* _p_markerDelete = nullptr;
     QProgressBar* _p_progress = nullptr;
     QLabel* _p_position = nullptr;
     QTimer* _p_progressTimer = nullptr;
     QTimer* _p_followTimer = nullptr;
     QElapsedTimer _sinceOverview;
-
-    tAskSave _askSave;
-    QString _exportText;
-    bool _exporting = false;
 
     QMenu* _p_fileMenu = nullptr;
     QMenu* _p_viewMenu = nullptr;
@@ -240,6 +186,80 @@ private:
     QAction* _p_actionEnd = nullptr;
     QAction* _p_actionClock = nullptr;
     QAction* _p_actionClearCursors = nullptr;
+
+    // The file's state, the bar above the view that tells it, and the repair
+    // (kvrl_reviewwindow_state.cpp).
+    void setupBar(QWidget* parent);
+    // A recording opened anew: checked first, not seen growing yet.
+    void resetFileState();
+    // The recording grew just now.
+    void noteGrowth();
+    void updateFileState();
+    QString problemText(const RawFileCheck& check) const;
+    bool beingWritten() const;
+
+    tFileState _fileState = FileChecking;
+    QString _problem;
+    bool _repairable = false;
+    QElapsedTimer _sinceGrowth;
+    bool _grew = false;
+    QFrame* _p_bar = nullptr;
+    QLabel* _p_barText = nullptr;
+    QPushButton* _p_barRepair = nullptr;
+
+    // The side panels: header, channels, cursors and breaks
+    // (kvrl_reviewwindow_panels.cpp).
+    void setupPanels();
+    void fillHeaderSummary();
+    void buildChannelPanel();
+    void updateChannelPanel();
+    void updateCursorTable();
+    void fillBreakList();
+    void applyChannelRange(int channel);
+
+    QLabel* _p_header = nullptr;
+    QWidget* _p_channelPanel = nullptr;
+    struct tChannelRow
+    {
+        QCheckBox* p_visible = nullptr;
+        QCheckBox* p_automatic = nullptr;
+        QDoubleSpinBox* p_lower = nullptr;
+        QDoubleSpinBox* p_upper = nullptr;
+    };
+    std::vector<tChannelRow> _channelRows;
+    QTableWidget* _p_cursorTable = nullptr;
+    QLabel* _p_breakSummary = nullptr;
+    QTableWidget* _p_breakTable = nullptr;
+
+    // The markers: their file, their panel and their lines in the plot
+    // (kvrl_reviewwindow_markers.cpp).
+    void setupMarkerPanel();
+    void clearMarkers();
+    void loadMarkers();
+    // Reads the marker file again, changed or not.
+    void reloadMarkers();
+    void fillMarkerTable();
+    void showMarkersInPlot();
+    bool markersEditable(QString& why) const;
+    bool writeMarkers(const std::vector<Marker>& markers);
+
+    std::vector<Marker> _markers;
+    bool _markerFileReadable = true;
+    QString _markerError;
+    QDateTime _markerStamp;
+    qint64 _markerSize = -1;
+    bool _fillingMarkers = false;
+    QLabel* _p_markerNote = nullptr;
+    QTableWidget* _p_markerTable = nullptr;
+    QPushButton* _p_markerDelete = nullptr;
+
+    // The export and the image (kvrl_reviewwindow_export.cpp).
+    QString askSaveFileName(const QString& caption, const QString& proposal, const QString& filter);
+    void showExportText(const QString& text);
+
+    tAskSave _askSave;
+    QString _exportText;
+    bool _exporting = false;
 };
 
 } // namespace kvrl

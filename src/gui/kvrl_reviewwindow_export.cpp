@@ -7,6 +7,7 @@
 #include "kvrl_reviewoverview.h"
 #include "kvrl_reviewplot.h"
 #include "kvrl_reviewwindow.h"
+#include "kvrl_text.h"
 #include "kvrl_zdfcsv.h"
 #include "kvrl_zdfedf.h"
 
@@ -37,16 +38,6 @@ namespace kvrl
 namespace
 {
 
-QString qText(const std::string& utf8)
-{
-    return QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size()));
-}
-
-std::string utf8(const QString& text)
-{
-    return text.toUtf8().toStdString();
-}
-
 const char* extensionOf(ReviewWindow::tExportFormat format)
 {
     switch (format)
@@ -71,10 +62,10 @@ bool writeCsvFile(const std::string& source, const std::string& target, const zd
         error = reader.errorText();
         return false;
     }
-    QSaveFile file(qText(target));
+    QSaveFile file(fromUtf8(target));
     if (!file.open(QIODevice::WriteOnly))
     {
-        error = utf8(file.errorString());
+        error = toUtf8(file.errorString());
         return false;
     }
     const int descriptor = ::dup(file.handle());
@@ -99,7 +90,7 @@ bool writeCsvFile(const std::string& source, const std::string& target, const zd
     }
     if (!file.commit())
     {
-        error = utf8(file.errorString());
+        error = toUtf8(file.errorString());
         return false;
     }
     return true;
@@ -154,7 +145,8 @@ bool writeEdfFile(const std::string& source, const std::string& target, bool bdf
 class ExportChoiceDialog : public QDialog
 {
 public:
-    ExportChoiceDialog(QWidget* parent, ReviewWindow::tExportFormat format, bool visibleOnly) : QDialog(parent)
+    ExportChoiceDialog(QWidget* parent, ReviewWindow::tExportFormat format, bool visibleOnly)
+        : QDialog(parent)
     {
         setObjectName(QStringLiteral("reviewExportChoice"));
         setWindowTitle(ReviewWindow::tr("Exportieren"));
@@ -303,15 +295,15 @@ bool ReviewWindow::exportRecording(const QString& path, tExportFormat format, bo
     if (_path.isEmpty() || _exporting)
         return false;
     const QString title = QObject::tr("Achtung");
-    if (sameFile(path, _path) || sameFile(path, qText(MarkerFile::pathFor(utf8(_path)))))
+    if (sameFile(path, _path) || sameFile(path, fromUtf8(MarkerFile::pathFor(toUtf8(_path)))))
     {
         showMessageBox(QMessageBox::Warning, title,
                        tr("Der Export würde die Aufzeichnung selbst überschreiben."),
                        QMessageBox::StandardButtons(), this);
         return false;
     }
-    const std::string source = utf8(_path);
-    const std::string target = utf8(path);
+    const std::string source = toUtf8(_path);
+    const std::string target = toUtf8(path);
     // The export reads the file on its own, in its own thread: it needs nothing of the window but
     // these copies.
     const std::vector<Marker> markers = _markers;
@@ -328,7 +320,8 @@ bool ReviewWindow::exportRecording(const QString& path, tExportFormat format, bo
             // The frames whose tick lies in the view, also one it shows only in part at its left edge.
             options.firstFrame = _index.frameAtOrAfter(std::floor(view.begin()));
             options.endFrame = _index.frameAtOrAfter(view.end());
-            options.firstTick = options.firstFrame < _index.knownFrames() ? _index.tickOf(options.firstFrame) : 0;
+            options.firstTick =
+                options.firstFrame < _index.knownFrames() ? _index.tickOf(options.firstFrame) : 0;
         }
         work = [source, target, options, markers](const ReviewExportJob::tReport& report, std::string& error)
         {
@@ -362,11 +355,11 @@ bool ReviewWindow::exportRecording(const QString& path, tExportFormat format, bo
         return false;
     }
     appLog.select(Log::Warning) << "review: export of " << source << " to " << target << " failed: " << error
-                                 << std::endl;
+                                << std::endl;
     showExportText(tr("Export fehlgeschlagen."));
     showMessageBox(QMessageBox::Warning, title,
                    tr("Der Export nach %1 ist fehlgeschlagen (%2).")
-                       .arg(QDir::toNativeSeparators(path), qText(error)),
+                       .arg(QDir::toNativeSeparators(path), fromUtf8(error)),
                    QMessageBox::StandardButtons(), this);
     return false;
 }
@@ -376,9 +369,9 @@ void ReviewWindow::onActionSaveImage()
     if (_path.isEmpty())
         return;
     const QFileInfo source(_path);
-    QString target = askSaveFileName(tr("Ansicht als PNG speichern"),
-                                     source.dir().filePath(source.completeBaseName() + QStringLiteral(".png")),
-                                     tr("PNG-Bilder (*.png)"));
+    QString target = askSaveFileName(
+        tr("Ansicht als PNG speichern"),
+        source.dir().filePath(source.completeBaseName() + QStringLiteral(".png")), tr("PNG-Bilder (*.png)"));
     if (target.isEmpty())
         return;
     if (QFileInfo(target).suffix().isEmpty())
@@ -397,8 +390,8 @@ bool ReviewWindow::saveViewImage(const QString& path)
         showExportText(tr("Gespeichert: %1").arg(QDir::toNativeSeparators(path)));
         return true;
     }
-    const QString reason = file.errorString().isEmpty() ? tr("das Bild kann nicht geschrieben werden")
-                                                        : file.errorString();
+    const QString reason =
+        file.errorString().isEmpty() ? tr("das Bild kann nicht geschrieben werden") : file.errorString();
     showMessageBox(QMessageBox::Warning, QObject::tr("Achtung"),
                    tr("Die Ansicht kann nicht als %1 gespeichert werden (%2).")
                        .arg(QDir::toNativeSeparators(path), reason),

@@ -5,24 +5,49 @@
 #include "kvrl_messagebox.h"
 #include "kvrl_reviewplot.h"
 #include "kvrl_reviewwindow.h"
+#include "kvrl_text.h"
 
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTabWidget>
+#include <QVBoxLayout>
 
 namespace kvrl
 {
 
-namespace
+void ReviewWindow::setupMarkerPanel()
 {
-
-QString qText(const std::string& utf8)
-{
-    return QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size()));
+    auto* markers = new QWidget(_p_tabs);
+    auto* markerLayout = new QVBoxLayout(markers);
+    _p_markerNote = new QLabel(markers);
+    _p_markerNote->setObjectName(QStringLiteral("reviewMarkerNote"));
+    _p_markerNote->setWordWrap(true);
+    _p_markerTable = new QTableWidget(markers);
+    _p_markerTable->setObjectName(QStringLiteral("reviewMarkerTable"));
+    _p_markerTable->setColumnCount(3);
+    _p_markerTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    _p_markerTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    _p_markerTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    _p_markerTable->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    _p_markerTable->horizontalHeader()->setStretchLastSection(true);
+    _p_markerDelete = new QPushButton(markers);
+    _p_markerDelete->setObjectName(QStringLiteral("reviewMarkerDelete"));
+    markerLayout->addWidget(_p_markerNote);
+    markerLayout->addWidget(_p_markerTable, 1);
+    markerLayout->addWidget(_p_markerDelete, 0, Qt::AlignRight);
+    connect(_p_markerTable, &QTableWidget::itemChanged, this, &ReviewWindow::onMarkerItemChanged);
+    connect(_p_markerTable, &QTableWidget::cellClicked, this, &ReviewWindow::onMarkerCellClicked);
+    connect(_p_markerDelete, &QPushButton::clicked, this, &ReviewWindow::onActionDeleteMarker);
+    _p_tabs->addTab(markers, QString());
 }
 
-} // namespace
+void ReviewWindow::clearMarkers()
+{
+    _markers.clear();
+}
 
 double ReviewWindow::markerTick(const Marker& marker) const
 {
@@ -35,7 +60,7 @@ void ReviewWindow::loadMarkers()
     if (_path.isEmpty())
         return;
     const std::string sidecar = MarkerFile::pathFor(_path.toUtf8().toStdString());
-    const QFileInfo info(qText(sidecar));
+    const QFileInfo info(fromUtf8(sidecar));
     // Read again only when the file changed (the live recording appends to it).
     const qint64 size = info.exists() ? info.size() : -1;
     const QDateTime stamp = info.exists() ? info.lastModified() : QDateTime();
@@ -58,23 +83,30 @@ void ReviewWindow::loadMarkers()
                     tr("%1 Zeilen der Markendatei ohne Marke übersprungen (die erste: Zeile %2, %3).")
                         .arg(content.skipped.size())
                         .arg(content.skipped.front().line)
-                        .arg(qText(content.skipped.front().reason));
+                        .arg(fromUtf8(content.skipped.front().reason));
         }
         else
         {
             _markerFileReadable = false;
-            _markerError = tr("Die Markendatei lässt sich nicht lesen (%1).").arg(qText(error));
+            _markerError = tr("Die Markendatei lässt sich nicht lesen (%1).").arg(fromUtf8(error));
         }
     }
     showMarkersInPlot();
     fillMarkerTable();
 }
 
+void ReviewWindow::reloadMarkers()
+{
+    // No size a file has: the next look reads it.
+    _markerSize = -2;
+    loadMarkers();
+}
+
 void ReviewWindow::showMarkersInPlot()
 {
     std::vector<ReviewPlot::tMarkerLine> lines;
     for (const Marker& marker : _markers)
-        lines.push_back({markerTick(marker), qText(marker.text)});
+        lines.push_back({markerTick(marker), fromUtf8(marker.text)});
     _p_plot->setMarkers(lines);
 }
 
@@ -106,7 +138,7 @@ void ReviewWindow::fillMarkerTable()
     {
         const Marker& marker = _markers[i];
         const QString cells[3] = {_p_plot->timeText(markerTick(marker)), QString::number(marker.sampleIndex),
-                                  qText(marker.text)};
+                                  fromUtf8(marker.text)};
         for (int c = 0; c < 3; ++c)
         {
             QTableWidgetItem* item = _p_markerTable->item(static_cast<int>(i), c);
@@ -151,8 +183,7 @@ bool ReviewWindow::writeMarkers(const std::vector<Marker>& markers)
     std::string error;
     if (!MarkerFile::read(sidecar, current, error) || current.markers != _markers)
     {
-        _markerSize = -2;
-        loadMarkers();
+        reloadMarkers();
         showMessageBox(QMessageBox::Information, QObject::tr("Achtung"),
                        tr("Die Markendatei wurde inzwischen geändert; die Marken sind neu gelesen. Bitte "
                           "versuchen Sie es noch einmal."),
@@ -166,7 +197,7 @@ bool ReviewWindow::writeMarkers(const std::vector<Marker>& markers)
         showMessageBox(
             QMessageBox::Warning, QObject::tr("Achtung"),
             tr("Die Marken konnten nicht gespeichert werden (%1). Die Markendatei ist unverändert.")
-                .arg(qText(error)),
+                .arg(fromUtf8(error)),
             QMessageBox::StandardButtons(), this);
         fillMarkerTable();
         return false;
@@ -174,7 +205,7 @@ bool ReviewWindow::writeMarkers(const std::vector<Marker>& markers)
     appLog.select(Log::Info) << "review: rewrote marker file " << sidecar << " with " << markers.size()
                              << " markers" << std::endl;
     _markers = markers;
-    const QFileInfo info(qText(sidecar));
+    const QFileInfo info(fromUtf8(sidecar));
     _markerSize = info.size();
     _markerStamp = info.lastModified();
     showMarkersInPlot();
@@ -202,7 +233,7 @@ bool ReviewWindow::deleteMarker(int marker)
     if (!markersEditable(why))
         return writeMarkers(_markers);
     const QString question =
-        tr("Die Marke „%1“ löschen?").arg(qText(_markers[static_cast<size_t>(marker)].text));
+        tr("Die Marke „%1“ löschen?").arg(fromUtf8(_markers[static_cast<size_t>(marker)].text));
     if (showMessageBox(QMessageBox::Warning, QObject::tr("Achtung"), question,
                        QMessageBox::Yes | QMessageBox::No, this) != QMessageBox::Yes)
         return false;

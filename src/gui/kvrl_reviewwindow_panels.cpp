@@ -2,6 +2,7 @@
 
 #include "kvrl_reviewplot.h"
 #include "kvrl_reviewwindow.h"
+#include "kvrl_text.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -10,7 +11,6 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -23,11 +23,6 @@ namespace kvrl
 
 namespace
 {
-
-QString qText(const std::string& utf8)
-{
-    return QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size()));
-}
 
 constexpr size_t shownBreaks = 2000;
 
@@ -102,28 +97,7 @@ void ReviewWindow::setupPanels()
     connect(_p_breakTable, &QTableWidget::cellClicked, this, [this](int row, int) { jumpToBreak(row); });
     _p_tabs->addTab(breaks, QString());
 
-    auto* markers = new QWidget(_p_tabs);
-    auto* markerLayout = new QVBoxLayout(markers);
-    _p_markerNote = new QLabel(markers);
-    _p_markerNote->setObjectName(QStringLiteral("reviewMarkerNote"));
-    _p_markerNote->setWordWrap(true);
-    _p_markerTable = new QTableWidget(markers);
-    _p_markerTable->setObjectName(QStringLiteral("reviewMarkerTable"));
-    _p_markerTable->setColumnCount(3);
-    _p_markerTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-    _p_markerTable->setSelectionMode(QAbstractItemView::SingleSelection);
-    _p_markerTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    _p_markerTable->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    _p_markerTable->horizontalHeader()->setStretchLastSection(true);
-    _p_markerDelete = new QPushButton(markers);
-    _p_markerDelete->setObjectName(QStringLiteral("reviewMarkerDelete"));
-    markerLayout->addWidget(_p_markerNote);
-    markerLayout->addWidget(_p_markerTable, 1);
-    markerLayout->addWidget(_p_markerDelete, 0, Qt::AlignRight);
-    connect(_p_markerTable, &QTableWidget::itemChanged, this, &ReviewWindow::onMarkerItemChanged);
-    connect(_p_markerTable, &QTableWidget::cellClicked, this, &ReviewWindow::onMarkerCellClicked);
-    connect(_p_markerDelete, &QPushButton::clicked, this, &ReviewWindow::onActionDeleteMarker);
-    _p_tabs->addTab(markers, QString());
+    setupMarkerPanel();
 }
 
 void ReviewWindow::fillHeaderSummary()
@@ -145,12 +119,12 @@ void ReviewWindow::fillHeaderSummary()
                                       .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
                                   QStringLiteral(")"));
     else
-        html += row(tr("Beginn"), tr("unbekannt (timestamp=%1)").arg(qText(header.timestamp)));
-    html += row(tr("Erzeuger"), qText(reader.creator()));
-    html += row(tr("Gerät"), qText(reader.identification()));
-    html += row(tr("Messung"), qText(header.name));
+        html += row(tr("Beginn"), tr("unbekannt (timestamp=%1)").arg(fromUtf8(header.timestamp)));
+    html += row(tr("Erzeuger"), fromUtf8(reader.creator()));
+    html += row(tr("Gerät"), fromUtf8(reader.identification()));
+    html += row(tr("Messung"), fromUtf8(header.name));
     if (!header.comment.empty())
-        html += row(tr("Kommentar"), qText(header.comment));
+        html += row(tr("Kommentar"), fromUtf8(header.comment));
     html += row(tr("Kanäle"), QString::number(header.channels.size()));
     html += row(tr("Daten ab"), tr("Byte %1").arg(map.bodyOffset()) +
                                     (map.reader().aligned() ? QString() : tr(" (kein Vielfaches von 8)")));
@@ -167,13 +141,13 @@ void ReviewWindow::fillHeaderSummary()
     for (size_t k = 0; k < header.channels.size(); ++k)
     {
         const RawHeader::tChannel& c = header.channels[k];
-        html +=
-            QStringLiteral("<b>%1</b><br>").arg(tr("Kanal %1: %2").arg(k).arg(qText(c.name)).toHtmlEscaped());
+        html += QStringLiteral("<b>%1</b><br>")
+                    .arg(tr("Kanal %1: %2").arg(k).arg(fromUtf8(c.name)).toHtmlEscaped());
         html +=
             tr("physikalischer Kanal %1, Einheit „%2“, Verstärkung %3, Bereich %4 … %5 V, Skalierung %6 · V "
                "+ %7, Referenzen %8 / %9 V")
                 .arg(c.physicalChannel)
-                .arg(qText(c.unit))
+                .arg(fromUtf8(c.unit))
                 .arg(number(c.gain))
                 .arg(number(c.yMin))
                 .arg(number(c.yMax))
@@ -183,7 +157,7 @@ void ReviewWindow::fillHeaderSummary()
                 .arg(number(c.ref2))
                 .toHtmlEscaped();
         if (!c.comment.empty())
-            html += QStringLiteral("<br>") + tr("Kommentar: %1").arg(qText(c.comment)).toHtmlEscaped();
+            html += QStringLiteral("<br>") + tr("Kommentar: %1").arg(fromUtf8(c.comment)).toHtmlEscaped();
         html += QStringLiteral("<br><br>");
     }
     html += QStringLiteral("</p>");

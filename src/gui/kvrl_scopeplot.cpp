@@ -2,6 +2,7 @@
 
 #include "kvrl_scopegraph.h"
 #include "kvrl_scopemarkers.h"
+#include "kvrl_scopeticks.h"
 
 #include <QLocale>
 
@@ -18,52 +19,8 @@ constexpr uint32_t maxSampleRate = 4000;
 constexpr float minTimeLine = 0.1f;
 // Share of the signal's span added above and below it by the automatic range.
 constexpr float rangeMargin = 0.1f;
-// Columns may pile up between two draws; beyond twice the plot width the
-// oldest are cut off even if no draw comes (a view that is never painted).
-constexpr int columnSlack = 64;
-constexpr int historySlack = 256;
-// The time axis gets at most this many tick intervals, however wide the plot.
-constexpr double maxTimeIntervals = 10.0;
-// Value axis labels are at least this many label heights apart (centre to centre).
-constexpr double valueLabelSpacing = 1.1;
 // The plot area is at least this many label heights high: one label at the least, mostly two or three.
 constexpr int minPlotLabelHeights = 4;
-
-// The smallest of 1, 2 and 5 times a power of ten that is at least x (with fine set, also 2.5 times).
-double niceStepAtLeast(double x, bool fine = false)
-{
-    if (!(x > 0.0))
-        return 0.0;
-    const double magnitude = std::pow(10.0, std::floor(std::log10(x)));
-    for (double mantissa : {1.0, 2.0, 2.5, 5.0})
-        if ((fine || mantissa != 2.5) && mantissa * magnitude >= x * (1.0 - 1e-9))
-            return mantissa * magnitude;
-    return 10.0 * magnitude;
-}
-
-// The value axis' ticker: QCustomPlot's nice steps for about three ticks, but never so close that two
-// labels would touch at the plot's current height.
-class ValueTicker : public QCPAxisTicker
-{
-public:
-    explicit ValueTicker(const QCPAxis* axis) : _p_axis(axis) {}
-
-protected:
-    double getTickStep(const QCPRange& range) override
-    {
-        const double step = QCPAxisTicker::getTickStep(range);
-        const int pixels = _p_axis->axisRect()->height();
-        if (pixels <= 0)
-            return step;
-        const double labelHeight = QFontMetrics(_p_axis->tickLabelFont()).height();
-        const double minStep = range.size() * labelHeight * valueLabelSpacing / pixels;
-        // 2.5 as well, as QCustomPlot's own steps: the next step up from 2 would often leave a single label.
-        return std::max(step, niceStepAtLeast(minStep, true));
-    }
-
-private:
-    const QCPAxis* _p_axis;
-};
 
 } // namespace
 
@@ -74,24 +31,7 @@ ScopePlot::ScopePlot(QWidget* parent) : QCustomPlot(parent)
     _p_graph->setScopePlot(this);
     _p_graph->setAdaptiveSampling(false);
     _p_markers = std::make_unique<ScopeMarkers>(this);
-    // The trace on a buffered layer of its own above all others: a tick that leaves the frame as it
-    // was paints the kept frame and draws the trace over it (paintEvent).
-    addLayer(QStringLiteral("trace"), layer(QStringLiteral("overlay")), QCustomPlot::limAbove);
-    _p_traceLayer = layer(QStringLiteral("trace"));
-    _p_traceLayer->setMode(QCPLayer::lmBuffered);
-    // The overlay (the library's selection rectangle, unused here) shares the frame's buffer instead
-    // of a buffer of its own, which every full replot would clear and every paint lay over the rest.
-    layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
-    _p_graph->setLayer(_p_traceLayer);
-    // Every full replot, wherever it comes from (a drag of the value range too), draws the frame anew.
-    connect(this, &QCustomPlot::beforeReplot, this, [this]() { _frameStale = true; });
-    connect(this, &QCustomPlot::afterReplot, this,
-            [this]()
-            {
-                _frameKey = frameKey();
-                _frameDrawn = true;
-                ++_frameReplots;
-            });
+    setupFrame();
 
     // Fixed steps, chosen from the time line and the plot width (updateTimeTicks).
     _timeTicker.reset(new QCPAxisTickerFixed);
@@ -110,7 +50,7 @@ ScopePlot::ScopePlot(QWidget* parent) : QCustomPlot(parent)
     QLocale numbers = QLocale::c();
     numbers.setNumberOptions(QLocale::OmitGroupSeparator);
     setLocale(numbers);
-    yAxis->setTicker(QSharedPointer<QCPAxisTicker>(new ValueTicker(yAxis)));
+    yAxis->setTicker(QSharedPointer<QCPAxisTicker>(new ScopeValueTicker(yAxis)));
     yAxis->setNumberFormat(QStringLiteral("f"));
     yAxis->setNumberPrecision(3);
     yAxis->ticker()->setTickCount(3);
@@ -169,24 +109,10 @@ void ScopePlot::updateAxisLabel()
 
 void ScopePlot::updateTimeTicks()
 {
-    // The smallest step of 1, 2 or 5 times a power of ten that keeps the time labels apart at the
-    // current width and gives at most about ten intervals over the time line.
     const QFontMetrics metrics(xAxis->tickLabelFont());
     const double width = std::max(axisRect()->width(), 1);
-    const double gap = metrics.horizontalAdvance(QStringLiteral("00"));
-    double step = niceStepAtLeast(static_cast<double>(_timeLine) / maxTimeIntervals);
-    for (;;)
-    {
-        double widest = 0.0;
-        for (int k = 0; k * step <= static_cast<double>(_timeLine) * (1.0 + 1e-9); ++k)
-            widest = std::max(widest, static_cast<double>(metrics.horizontalAdvance(
-                                          QString::number(-k * step, 'g', xAxis->numberPrecision()))));
-        // Past the time line only the label at 0 is left.
-        if (step * width / static_cast<double>(_timeLine) >= widest + gap || step > _timeLine)
-            break;
-        step = niceStepAtLeast(step * 1.5);
-    }
-    _timeTicker->setTickStep(step);
+    _timeTicker->setTickStep(
+        scopeTimeStep(static_cast<double>(_timeLine), width, metrics, xAxis->numberPrecision()));
 }
 
 double ScopePlot::timeTickStep() const
@@ -241,8 +167,7 @@ void ScopePlot::setAutoRange(bool on)
     if (on)
     {
         // Inverted extremes: the next completed columns define the range.
-        _rangeMin = 1.0e6f;
-        _rangeMax = -1.0e6f;
+        setExtremes(1.0e6f, -1.0e6f);
     }
     else
     {
@@ -267,8 +192,7 @@ void ScopePlot::setAutoRange(bool on)
 
 void ScopePlot::setValueRange(float lower, float upper)
 {
-    _rangeMin = lower;
-    _rangeMax = upper;
+    setExtremes(lower, upper);
     // Both bounds at once: setting them one by one lets the axis reorder them
     // when the new range does not overlap the old one.
     yAxis->setRange(lower, upper);
@@ -285,74 +209,6 @@ void ScopePlot::setTimeAxisVisible(bool visible)
     xAxis->setTickLabelColor(colour);
     _timeAxisVisible = visible;
     replot();
-}
-
-int ScopePlot::historyLimit() const
-{
-    return static_cast<int>(static_cast<float>(_sampleRate) * _timeLine);
-}
-
-void ScopePlot::storeInHistory(float value)
-{
-    _rawHistory.append(value);
-    ++_samplesStored;
-    const int excess = historySize() - historyLimit();
-    if (excess > 0)
-        _historyStart += excess;
-    if (_historyStart >= historySlack && _historyStart >= historySize())
-    {
-        _rawHistory.remove(0, _historyStart);
-        _historyStart = 0;
-    }
-}
-
-QVector<float> ScopePlot::rawHistory() const
-{
-    return _rawHistory.mid(_historyStart);
-}
-
-void ScopePlot::addSample(float value, bool store)
-{
-    if (store)
-        storeInHistory(value);
-
-    const float v = _slope * value + _offset;
-    _columnFill += 1.0f;
-    _columnMax = std::max(v, _columnMax);
-    _columnMin = std::min(v, _columnMin);
-    if (_samplesPerColumn > _columnFill)
-        return;
-
-    // The fraction is carried into the next column. A sample completes at most
-    // one column, so with fewer samples than pixels the carry is capped
-    // instead of growing without end.
-    _columnFill = std::min(_columnFill - _samplesPerColumn, _samplesPerColumn);
-    _minColumns.append(_columnMin);
-    _maxColumns.append(_columnMax);
-    trimColumns();
-
-    // Only the value that completes a column widens the running extremes.
-    if (store)
-    {
-        _rangeMin = std::min(_rangeMin, v);
-        _rangeMax = std::max(_rangeMax, v);
-    }
-    if (_autoRange && store)
-        applyAutoRange();
-
-    // The next column starts at the last value, so the trace has no gaps.
-    _columnMin = v;
-    _columnMax = v;
-}
-
-void ScopePlot::trimColumns()
-{
-    const int n = _minColumns.size();
-    if (n > 2 * _columnCount + columnSlack)
-    {
-        _minColumns.remove(0, n - _columnCount);
-        _maxColumns.remove(0, n - _columnCount);
-    }
 }
 
 void ScopePlot::applyAutoRange()
@@ -372,133 +228,6 @@ void ScopePlot::setPaddedValueRange(float lowest, float highest)
     if (!(margin > 0.0f))
         margin = std::max(rangeMargin * std::fabs(highest), 1.0e-3f);
     yAxis->setRange(lowest - margin, highest + margin);
-}
-
-void ScopePlot::clearData()
-{
-    _rawHistory.clear();
-    _historyStart = 0;
-    _minColumns.clear();
-    _maxColumns.clear();
-    _p_markers->clear();
-    updatePlot();
-}
-
-void ScopePlot::rebuildColumns()
-{
-    _columnMin = 100000.0f;
-    _columnMax = -100000.0f;
-    _columnFill = 0.0f;
-    _minColumns.clear();
-    _maxColumns.clear();
-    for (int i = _historyStart; i < _rawHistory.size(); ++i)
-        addSample(_rawHistory[i], false);
-    // The running extremes are untouched by a rebuild; re-apply them once.
-    if (_autoRange)
-        applyAutoRange();
-}
-
-void ScopePlot::refresh()
-{
-    rebuildColumns();
-    updatePlot();
-}
-
-bool ScopePlot::tFrameKey::operator==(const tFrameKey& other) const
-{
-    return time == other.time && value == other.value && size == other.size && label == other.label &&
-           timeColour == other.timeColour && timeStep == other.timeStep && markers == other.markers;
-}
-
-ScopePlot::tFrameKey ScopePlot::frameKey() const
-{
-    tFrameKey key;
-    key.time = xAxis->range();
-    key.value = yAxis->range();
-    key.size = size();
-    key.label = yAxis->label();
-    key.timeColour = xAxis->tickLabelColor().rgba();
-    key.timeStep = _timeTicker->tickStep();
-    key.markers = _p_markers->count();
-    return key;
-}
-
-void ScopePlot::updatePlot()
-{
-    // The graph holds no data points, so there is nothing for the axes to
-    // rescale to: both ranges are set explicitly. The frame is drawn again
-    // only when something it shows has changed (the automatic range, a
-    // label, the size, the markers, which move with the trace); otherwise
-    // the kept frame is painted with the trace over it at the window's next
-    // update.
-    _p_markers->follow();
-    if (_frameDrawn && isVisible() && !hasInvalidatedPaintBuffers() && _p_markers->count() == 0 &&
-        frameKey() == _frameKey)
-    {
-        // The columns as the trace will draw them, also when the window is not on screen to paint.
-        // The paint itself is left to the window's next update, which paints all views that asked
-        // for it at once.
-        fitColumns(axisRect()->rect().width());
-        update();
-        return;
-    }
-    replot();
-}
-
-void ScopePlot::paintEvent(QPaintEvent* event)
-{
-    // The trace's buffer is the last one; without it there is nothing to keep apart.
-    if (mPaintBuffers.size() < 2)
-    {
-        QCustomPlot::paintEvent(event);
-        return;
-    }
-    // In device pixels, as the paint buffers.
-    const QSize pixels = mPaintBuffers.front()->size() * mBufferDevicePixelRatio;
-    if (_frameStale || _frame.size() != pixels)
-    {
-        if (_frame.size() != pixels)
-        {
-            _frame = QPixmap(pixels);
-            _frame.setDevicePixelRatio(mBufferDevicePixelRatio);
-        }
-        QCPPainter painter(&_frame);
-        painter.fillRect(mViewport, mBackgroundBrush.style() != Qt::NoBrush ? mBackgroundBrush : Qt::white);
-        drawBackground(&painter);
-        for (int i = 0; i + 1 < mPaintBuffers.size(); ++i)
-            mPaintBuffers[i]->draw(&painter);
-        _frameStale = false;
-    }
-    QCPPainter painter(this);
-    if (!painter.isActive())
-        return;
-    painter.drawPixmap(0, 0, _frame);
-    _p_graph->drawOnto(&painter);
-}
-
-void ScopePlot::updateSamplesPerColumn()
-{
-    // Settings may change before the first paint: lay the plot out so the
-    // plot area width is current.
-    updateLayout();
-    _columnCount = std::max(1, axisRect()->rect().width());
-    _samplesPerColumn = static_cast<float>(_sampleRate) * _timeLine / static_cast<float>(_columnCount);
-    _columnFill -= _samplesPerColumn;
-}
-
-void ScopePlot::fitColumns(int width)
-{
-    const int n = _minColumns.size();
-    if (n < width)
-    {
-        _minColumns.insert(0, width - n, 0.0f);
-        _maxColumns.insert(0, width - n, 0.0f);
-    }
-    else if (n > width)
-    {
-        _minColumns.remove(0, n - width);
-        _maxColumns.remove(0, n - width);
-    }
 }
 
 void ScopePlot::mousePressEvent(QMouseEvent* event)

@@ -110,24 +110,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // What the frame's drawing depends on; the frame is drawn anew when it
-    // changes.
-    struct tFrameKey
-    {
-        QCPRange time;
-        QCPRange value;
-        QSize size;
-        QString label;
-        QRgb timeColour = 0;
-        double timeStep = 0.0;
-        int markers = 0; // the markers' lines lie in the frame
-        bool operator==(const tFrameKey& other) const;
-    };
-    tFrameKey frameKey() const;
-
-    int historyLimit() const;
-    void storeInHistory(float value);
-    void trimColumns();
+    // Settings and the value axis (kvrl_scopeplot.cpp).
     void applyAutoRange();
     void setPaddedValueRange(float lowest, float highest);
     void updateAxisLabel();
@@ -137,25 +120,24 @@ private:
     QString _name;
     bool _dragging = false;
     ScopeGraph* _p_graph = nullptr;
-    // The trace's layer is the top one and has a paint buffer of its own;
-    // the buffers below it, laid over the background once after each full
-    // replot, are the frame, which a paint shows as one opaque picture with
-    // the trace drawn straight over it.
-    QCPLayer* _p_traceLayer = nullptr;
-    QPixmap _frame;
-    bool _frameStale = true;
-    tFrameKey _frameKey;
-    bool _frameDrawn = false;
-    uint64_t _frameReplots = 0;
     QSharedPointer<QCPAxisTickerFixed> _timeTicker;
     float _slope = 1.0f;
     float _offset = 0.0f;
     uint32_t _sampleRate = 1000;
     float _timeLine = 10.0f;
     bool _autoRange = true;
+    bool _timeAxisVisible = false;
+    std::unique_ptr<ScopeMarkers> _p_markers;
+
+    // The samples (kvrl_scopeplot_columns.cpp): the raw history, the pixel
+    // columns folded from it and the running extremes.
+    int historyLimit() const;
+    void storeInHistory(float value);
+    void trimColumns();
+    void setExtremes(float lowest, float highest);
+
     float _rangeMin = -10.0f;
     float _rangeMax = 10.0f;
-    bool _timeAxisVisible = false;
     float _columnMin = 1.0e6f;
     float _columnMax = -1.0e6f;
     float _columnFill = 0.0f;
@@ -170,7 +152,35 @@ private:
     QVector<float> _rawHistory;
     int _historyStart = 0;
     uint64_t _samplesStored = 0;
-    std::unique_ptr<ScopeMarkers> _p_markers;
+
+    // The frame and the trace (kvrl_scopeplot_paint.cpp).
+    // What the frame's drawing depends on; the frame is drawn anew when it
+    // changes.
+    struct tFrameKey
+    {
+        QCPRange time;
+        QCPRange value;
+        QSize size;
+        QString label;
+        QRgb timeColour = 0;
+        double timeStep = 0.0;
+        int markers = 0; // the markers' lines lie in the frame
+        bool operator==(const tFrameKey& other) const;
+    };
+    tFrameKey frameKey() const;
+    // The trace's layer and the replots' bookkeeping of the frame.
+    void setupFrame();
+
+    // The trace's layer is the top one and has a paint buffer of its own;
+    // the buffers below it, laid over the background once after each full
+    // replot, are the frame, which a paint shows as one opaque picture with
+    // the trace drawn straight over it.
+    QCPLayer* _p_traceLayer = nullptr;
+    QPixmap _frame;
+    bool _frameStale = true;
+    tFrameKey _frameKey;
+    bool _frameDrawn = false;
+    uint64_t _frameReplots = 0;
 };
 
 } // namespace kvrl
