@@ -47,6 +47,7 @@ private slots:
     void oddRateGetsRecordsOfASecond();
     void labelsFromOddNames();
     void readBackFindsDamage();
+    void noSampleRateIsRefused();
     void usageErrors_data();
     void usageErrors();
 
@@ -332,6 +333,25 @@ void TestZdfEdf::readBackFindsDamage()
     QVERIFY(annotationAt > 0);
     why = damaged(annotationAt, 'S');
     QVERIFY2(QString::fromStdString(why).contains(QStringLiteral("annotation \"stimulus\"")), why.c_str());
+}
+
+// The planner sizes the records by the rate; the command refuses a header without one before it
+// plans, but the review window hands the planner the file straight.
+void TestZdfEdf::noSampleRateIsRefused()
+{
+    tRecordingSetup setup = test::zdfRecorderSetup();
+    setup.sampleRate = 0;
+    QVERIFY(test::record(path("rec.zdf"), setup, makeFrames(3, 1, 10)));
+    RawFileReader reader;
+    QVERIFY(reader.open(path("rec.zdf").toStdString()));
+    QCOMPARE(reader.header().sampleRate, 0u);
+    for (const bool bdf : {true, false})
+    {
+        zdf::tEdfPlan plan;
+        std::string error;
+        QVERIFY(!zdf::planEdf(reader, zdf::Physical, bdf, {}, nullptr, plan, error));
+        QCOMPARE(error, std::string("the header gives no sample rate (sampleRate=0)"));
+    }
 }
 
 void TestZdfEdf::usageErrors_data()

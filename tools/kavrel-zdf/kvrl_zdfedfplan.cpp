@@ -359,6 +359,12 @@ bool planEdf(RawFileReader& reader, tValues values, bool bdf, const std::vector<
     plan = tEdfPlan();
     plan.bdf = bdf;
     plan.sampleRate = header.sampleRate;
+    // The rate sizes the records: without one there is nothing to cut them by.
+    if (plan.sampleRate == 0)
+    {
+        error = "the header gives no sample rate (sampleRate=0)";
+        return false;
+    }
     plan.frames = reader.frameCount();
     if (plan.frames == 0)
     {
