@@ -6,6 +6,7 @@
 #include "kvrl_rawfilecheck.h"
 #include "kvrl_recording.h"
 #include "kvrl_recordingindex.h"
+#include "kvrl_summarycheck.h"
 #include "kvrl_zdffixtures.h"
 
 #include <QElapsedTimer>
@@ -18,6 +19,7 @@
 
 using namespace kvrl;
 using test::makeFrames;
+using test::bruteForce;
 using test::tRecordingSetup;
 
 namespace
@@ -30,19 +32,6 @@ bool waitBuilt(const RecordingIndex& index)
     while (!index.isBuilt() && timer.elapsed() < 20000)
         QThread::msleep(2);
     return index.isBuilt();
-}
-
-SummaryPyramid::tRange bruteForce(const std::vector<int32_t>& words, uint32_t channels, uint64_t first,
-                                  uint64_t last, uint32_t channel)
-{
-    SummaryPyramid::tRange range{INT32_MAX, INT32_MIN};
-    for (uint64_t f = first; f < last; ++f)
-    {
-        const int32_t word = words[static_cast<size_t>(f * (channels + 1) + 1 + channel)];
-        range.min = std::min(range.min, word);
-        range.max = std::max(range.max, word);
-    }
-    return range;
 }
 
 } // namespace

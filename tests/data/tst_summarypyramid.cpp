@@ -2,6 +2,7 @@
 // random ranges of buckets, the last bucket of a level that covers fewer frames than its fold, and frames
 // appended in pieces as a growing file delivers them.
 
+#include "kvrl_summarycheck.h"
 #include "kvrl_summarypyramid.h"
 
 #include <QtTest>
@@ -11,6 +12,7 @@
 #include <vector>
 
 using kvrl::SummaryPyramid;
+using kvrl::test::bruteForce;
 
 namespace
 {
@@ -32,19 +34,6 @@ std::vector<int32_t> randomFrames(uint32_t channels, uint64_t frames, uint32_t s
         }
     }
     return words;
-}
-
-SummaryPyramid::tRange bruteForce(const std::vector<int32_t>& words, uint32_t channels, uint64_t first,
-                                  uint64_t last, uint32_t channel)
-{
-    SummaryPyramid::tRange range{INT32_MAX, INT32_MIN};
-    for (uint64_t f = first; f < last; ++f)
-    {
-        const int32_t word = words[static_cast<size_t>(f * (channels + 1) + 1 + channel)];
-        range.min = std::min(range.min, word);
-        range.max = std::max(range.max, word);
-    }
-    return range;
 }
 
 } // namespace
